@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Huepad K needs on Debian 12.
+# Run as root (or with sudo). Installs only packages that are missing.
+set -euo pipefail
+packages=(
+  build-essential cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev
+  libfluidsynth-dev timgm6mb-soundfont librtmidi-dev
+  libcups2-dev libcairo2-dev libpango1.0-dev librsvg2-dev
+  fonts-liberation fonts-sil-andika fonts-dejavu-core
+  abcmidi
+)
+if [ "${1:-}" = "--test" ]; then
+  # What the tests drive the real program with: an X server, input, screenshots,
+  # a print service with a PDF printer, and a compiler for the fuzz targets.
+  packages+=(xvfb xauth xdotool x11-utils imagemagick cups cups-client
+             printer-driver-cups-pdf ghostscript poppler-utils clang libclang-rt-14-dev)
+fi
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
