@@ -1,0 +1,209 @@
+#include "resources/catalogue.h"
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+namespace huepad::resources {
+namespace {
+
+struct NamedSize {
+    const char* name;
+    int width;
+    int height;
+};
+
+// Named bitmaps, as the code asks for them.
+constexpr NamedSize kNamedBitmaps[] = {
+    {"TopBottomBorder", 1024, 180},
+    {"LeftRightBorder", 180, 588},
+    {"Titles", 196, 2040},
+    {"QuitBtn", 128, 50},
+    {"QuitBtnDn", 128, 50},
+    {"PrintBtn", 64, 60},
+    {"PrintBtnDn", 64, 60},
+    {"ClearBtn", 64, 60},
+    {"ClearBtnDn", 64, 60},
+    {"InfoBtn", 64, 60},
+    {"InfoBtnDn", 64, 60},
+    {"UpBtn", 64, 60},
+    {"UpBtnDn", 64, 60},
+    {"DownBtn", 64, 60},
+    {"DownBtnDn", 64, 60},
+    {"SolveBtn", 64, 60},
+    {"SolveBtnDn", 64, 60},
+    {"AboutTextFrame", 360, 360},
+    {"OKButtonUp", 128, 50},
+    {"OKButtonDown", 128, 50},
+    {"EndingScrn", 1024, 768},
+    {"QuitBtnUpEnd", 124, 52},
+    {"QuitBtnDnEnd", 124, 52},
+    {"SolutionAreYouSureFrame", 312, 290},
+    {"YesButtonUp", 128, 50},
+    {"YesButtonDown", 128, 50},
+    {"NoButtonUp", 128, 50},
+    {"NoButtonDown", 128, 50},
+    {"SolutionFrame", 312, 290},
+    {"DotPattern", 8, 8},
+    {"IntroScr", 460, 468},
+};
+
+// Sample counts at 22050 Hz from seconds.
+constexpr int samples(double seconds) { return static_cast<int>(seconds * kWaveRate + 0.5); }
+
+std::vector<CatalogueEntry> build_catalogue() {
+    std::vector<CatalogueEntry> all;
+    for (const NamedSize& b : kNamedBitmaps) {
+        all.push_back({ResourceKind::Bitmap, b.name, 0, b.width, b.height, 24, 0, 0,
+                       std::string("bitmaps/") + b.name + ".bmp"});
+    }
+    for (int id = 91; id <= 98; ++id) {
+        all.push_back({ResourceKind::Bitmap, nullptr, id, 60, 130, 24, 0, 0,
+                       "bitmaps/" + std::to_string(id) + ".bmp"});
+    }
+    for (int id = 101; id <= 324; ++id) {
+        all.push_back({ResourceKind::Bitmap, nullptr, id, 128, 64, 24, 0, 0,
+                       "bitmaps/" + std::to_string(id) + ".bmp"});
+    }
+    for (int id = 1; id <= 38; ++id) {
+        // Fill sounds 5-34 are clips of 0.42-0.47 s; "about" a length is taken as within 5 %.
+        double lo = 0, hi = 0;
+        if (id >= 5 && id <= 34) {
+            lo = 0.42, hi = 0.47;
+        } else if (id <= 4) {
+            lo = 0.45 * 0.95, hi = 0.45 * 1.05;
+        } else if (id <= 36) {
+            lo = 0.05 * 0.95, hi = 0.05 * 1.05;
+        } else if (id == 37) {
+            lo = 0.41 * 0.95, hi = 0.41 * 1.05;
+        } else {
+            lo = 0.10 * 0.95, hi = 0.10 * 1.05;
+        }
+        const int bits = (id >= 5 && id <= 34) ? 8 : 16;
+        all.push_back({ResourceKind::Wave, nullptr, id, 0, 0, bits, samples(lo), samples(hi),
+                       "waves/" + std::to_string(id) + ".wav"});
+    }
+    all.push_back({ResourceKind::Icon, "HPDIcon", 0, 32, 32, 32, 0, 0, "HPDIcon.bmp"});
+    all.push_back({ResourceKind::Cursor, "EditCursor", 0, 32, 32, 32, 0, 0, "EditCursor.bmp"});
+    return all;
+}
+
+const std::vector<CatalogueEntry>& entries() {
+    static const std::vector<CatalogueEntry> all = build_catalogue();
+    return all;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+const CatalogueEntry* find_named(ResourceKind kind, std::string_view name) {
+    for (const CatalogueEntry& e : entries()) {
+        if (e.kind == kind && e.name != nullptr && same_name(e.name, name)) return &e;
+    }
+    return nullptr;
+}
+
+const CatalogueEntry* find_numbered(ResourceKind kind, int id) {
+    for (const CatalogueEntry& e : entries()) {
+        if (e.kind == kind && e.name == nullptr && e.id == id) return &e;
+    }
+    return nullptr;
+}
+
+std::mutex g_folder_mutex;
+bool g_folder_known = false;
+std::filesystem::path g_folder;
+
+std::filesystem::path executable_dir() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return exe.parent_path();
+}
+
+uint32_t le32(std::span<const uint8_t> b, size_t at) {
+    return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
+}
+uint16_t le16(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+
+}  // namespace
+
+std::span<const CatalogueEntry> catalogue() { return entries(); }
+
+const CatalogueEntry* find_bitmap(std::string_view name) { return find_named(ResourceKind::Bitmap, name); }
+const CatalogueEntry* find_bitmap(int id) { return find_numbered(ResourceKind::Bitmap, id); }
+const CatalogueEntry* find_wave(int id) { return find_numbered(ResourceKind::Wave, id); }
+const CatalogueEntry* find_icon(std::string_view name) { return find_named(ResourceKind::Icon, name); }
+const CatalogueEntry* find_cursor(std::string_view name) { return find_named(ResourceKind::Cursor, name); }
+
+std::optional<std::filesystem::path> locate_resource_folder(const std::filesystem::path& exe_dir) {
+    std::error_code ec;
+    const std::filesystem::path beside = exe_dir / "resources";
+    if (std::filesystem::is_directory(beside, ec)) return beside;
+    const std::filesystem::path shared = exe_dir.parent_path() / "share" / "huepad-k" / "resources";
+    if (std::filesystem::is_directory(shared, ec)) return shared;
+    return std::nullopt;
+}
+
+std::filesystem::path resource_folder() {
+    std::lock_guard lock(g_folder_mutex);
+    if (!g_folder_known) {
+        g_folder_known = true;
+        if (auto found = locate_resource_folder(executable_dir())) g_folder = *found;
+    }
+    return g_folder;
+}
+
+void set_resource_folder(const std::filesystem::path& folder) {
+    std::lock_guard lock(g_folder_mutex);
+    g_folder = folder;
+    g_folder_known = true;
+}
+
+std::filesystem::path path_of(const CatalogueEntry& entry) { return resource_folder() / entry.file; }
+
+std::vector<uint8_t> read_resource(const CatalogueEntry& entry) {
+    const std::filesystem::path folder = resource_folder();
+    if (folder.empty()) return {};
+    std::ifstream in(folder / entry.file, std::ios::binary);
+    if (!in) return {};
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::optional<DecodedBitmap> decode_bmp(std::span<const uint8_t> bytes) {
+    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return std::nullopt;
+    const uint32_t offset = le32(bytes, 10);
+    const uint32_t header_size = le32(bytes, 14);
+    const int32_t width = static_cast<int32_t>(le32(bytes, 18));
+    const int32_t height = static_cast<int32_t>(le32(bytes, 22));
+    const uint16_t bits = le16(bytes, 28);
+    const uint32_t compression = le32(bytes, 30);
+    if (header_size < 40 || compression != 0 || (bits != 24 && bits != 32)) return std::nullopt;
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return std::nullopt;
+    const size_t stride = (static_cast<size_t>(width) * bits / 8 + 3) / 4 * 4;
+    if (offset > bytes.size() || bytes.size() - offset < stride * static_cast<size_t>(height)) return std::nullopt;
+    DecodedBitmap out;
+    out.width = width;
+    out.height = height;
+    out.bits = bits;
+    out.pixels.resize(static_cast<size_t>(width) * height);
+    const size_t step = bits / 8;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = bytes.data() + offset + stride * static_cast<size_t>(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = row + step * x;
+            const uint32_t alpha = bits == 32 ? p[3] : 0xFF;
+            out.pixels[static_cast<size_t>(y) * width + x] = alpha << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+        }
+    }
+    return out;
+}
+
+}  // namespace huepad::resources

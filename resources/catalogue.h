@@ -1,0 +1,95 @@
+#pragma once
+// The program's resources: every bitmap, wave, the icon and the cursor, with
+// its name or id, kind and size, and where its file lies at run time.
+//
+// Storage. The resources are files in one folder, the resource folder:
+//   bitmaps/<Name>.bmp   named bitmaps, the name spelled as in the catalogue
+//   bitmaps/<id>.bmp     numbered bitmaps (91-98 color buttons, 101-324 swatches)
+//   waves/<id>.wav       wave effects 1-38
+//   HPDIcon.bmp          the icon
+//   EditCursor.bmp       the cursor
+// Bitmaps are uncompressed 24-bit bottom-up BMP files (40-byte info header,
+// no colour table, rows padded to 4 bytes). Waves are whole RIFF WAVE images
+// (PCM mono 22050 Hz, 8 or 16 bits), to be played from memory as they are.
+// The icon is a 32 x 32 BMP of 32 bits per pixel, BI_RGB, bottom-up, each
+// pixel blue, green, red, alpha (alpha 0 transparent, 255 opaque).
+// The cursor is a 32 x 32 BMP of the same form using only two colours, black
+// and white, each pixel either opaque (alpha 255) or fully transparent
+// (alpha 0); its hot spot is the top-left pixel (0, 0), the tip of the crayon.
+//
+// Where the folder is: next to the executable as <exe dir>/resources (the
+// build tree: build/huepad and build/resources), else the installed share
+// folder <exe dir>/../share/huepad-k/resources (<prefix>/bin/huepad and
+// <prefix>/share/huepad-k/resources). Tests and tools may set it explicitly.
+//
+// Threads: the catalogue is constant data; set_resource_folder and
+// resource_folder are meant for the UI thread at start-up.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace huepad::resources {
+
+enum class ResourceKind { Bitmap, Wave, Icon, Cursor };
+
+struct CatalogueEntry {
+    ResourceKind kind;
+    const char* name;  // as the code looks it up; nullptr for numbered resources
+    int id;            // 0 for named resources
+    int width;         // pixels (bitmaps, icon, cursor); 0 for waves
+    int height;
+    int bits;          // bits per pixel (24 bitmaps, 32 icon and cursor) or bits per sample (waves)
+    int min_samples;   // waves: the length range in samples at 22050 Hz; 0 otherwise
+    int max_samples;
+    std::string file;  // path inside the resource folder, e.g. "bitmaps/QuitBtn.bmp"
+};
+
+inline constexpr int kWaveRate = 22050;
+inline constexpr int kHotSpotX = 0;  // the cursor's hot spot
+inline constexpr int kHotSpotY = 0;
+
+// Every resource, named bitmaps first, then numbered bitmaps by id, waves by
+// id, the icon and the cursor.
+std::span<const CatalogueEntry> catalogue();
+
+// Look-ups; nullptr when there is no such resource. Names compare
+// case-insensitively ("quitbtn" finds "QuitBtn").
+const CatalogueEntry* find_bitmap(std::string_view name);
+const CatalogueEntry* find_bitmap(int id);
+const CatalogueEntry* find_wave(int id);
+const CatalogueEntry* find_icon(std::string_view name);    // "HPDIcon"
+const CatalogueEntry* find_cursor(std::string_view name);  // "EditCursor"
+
+// The resource folder for an executable in exe_dir: exe_dir/resources when it
+// is a folder, else exe_dir/../share/huepad-k/resources when that is one;
+// nothing otherwise.
+std::optional<std::filesystem::path> locate_resource_folder(const std::filesystem::path& exe_dir);
+
+// The folder used by path_of and read_resource: the one set explicitly, else
+// the one located next to the running executable (found once, on first use).
+// Empty when none was found.
+std::filesystem::path resource_folder();
+void set_resource_folder(const std::filesystem::path& folder);
+
+std::filesystem::path path_of(const CatalogueEntry& entry);
+
+// The whole file of a resource; empty when it cannot be read.
+std::vector<uint8_t> read_resource(const CatalogueEntry& entry);
+
+// A decoded BMP: pixels top row first as 0xAARRGGBB (alpha 0xFF for 24-bit).
+struct DecodedBitmap {
+    int width = 0;
+    int height = 0;
+    int bits = 0;  // 24 or 32
+    std::vector<uint32_t> pixels;
+};
+
+// Decodes an uncompressed bottom-up BMP of 24 or 32 bits per pixel; nothing
+// for any other form or for truncated data.
+std::optional<DecodedBitmap> decode_bmp(std::span<const uint8_t> bytes);
+
+}  // namespace huepad::resources
