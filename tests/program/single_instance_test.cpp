@@ -1,0 +1,124 @@
+// The single-instance guard across real processes: a lock that the kernel
+// drops on death, a cell that every copy sees, and the request a later copy
+// sends to the first copy's window.
+#include "app/single_instance.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <string>
+
+namespace huepad {
+namespace {
+
+// Each test gets its own runtime folder, so tests running side by side (and a
+// real copy of the program) never share a lock.
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/huepad-guard-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
+        BuildMutexName(m_name);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    // Runs TryAcquire in a child process and returns its answer (0 or 1).
+    int AcquireInChild() {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            SingleInstanceGuard guard;
+            _exit(guard.TryAcquire(m_name) ? 1 : 0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string m_dir;
+    char m_name[64];
+};
+
+TEST_F(SingleInstanceTest, NameIsTheThreePiecesJoined) {
+    EXPECT_STREQ(m_name, "HUEPAD0KS-7d41c2e8-5a3b-11d9-8e6f-0050c2a4b91d");
+}
+
+TEST_F(SingleInstanceTest, LockLivesInTheRuntimeFolderKeyedByUser) {
+    EXPECT_EQ(SingleInstanceGuard::LockPath(m_name),
+              m_dir + "/" + m_name + "-" + std::to_string(getuid()) + ".lock");
+    setenv("XDG_RUNTIME_DIR", "/nonexistent-folder", 1);
+    EXPECT_EQ(SingleInstanceGuard::LockPath(m_name).rfind("/tmp/", 0), 0u);
+}
+
+TEST_F(SingleInstanceTest, SecondCopyIsRefusedWhileTheFirstRunsAndAcceptedAfter) {
+    {
+        SingleInstanceGuard first;
+        ASSERT_TRUE(first.TryAcquire(m_name));
+        EXPECT_EQ(AcquireInChild(), 0) << "another process while the first holds the lock";
+        SingleInstanceGuard same_process;
+        EXPECT_FALSE(same_process.TryAcquire(m_name)) << "a second guard in the same process";
+    }
+    EXPECT_EQ(AcquireInChild(), 1) << "after the first copy ended";
+}
+
+TEST_F(SingleInstanceTest, CrashedCopyDoesNotBlockTheNextStart) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        SingleInstanceGuard guard;
+        const bool first = guard.TryAcquire(m_name);
+        guard.PublishMainWindow(77, [](uint32_t) {});
+        (void)!write(ready[1], first ? "1" : "0", 1);
+        pause();  // killed below without any clean-up
+        _exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    EXPECT_EQ(answer, '1');
+    EXPECT_EQ(AcquireInChild(), 0) << "while the crashing copy still lives";
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+
+    SingleInstanceGuard next;
+    EXPECT_TRUE(next.TryAcquire(m_name));
+    EXPECT_EQ(next.SharedMainWindow(), 0u) << "the dead copy's window handle is cleared";
+    close(ready[0]);
+    close(ready[1]);
+}
+
+TEST_F(SingleInstanceTest, LaterCopyAsksTheFirstCopysWindowToComeToTheFront) {
+    SingleInstanceGuard first;
+    ASSERT_TRUE(first.TryAcquire(m_name));
+    EXPECT_EQ(AcquireInChild(), 0) << "before the window exists the later copy just ends";
+
+    std::promise<uint32_t> asked;
+    first.PublishMainWindow(4242, [&asked](uint32_t window) { asked.set_value(window); });
+    EXPECT_EQ(first.SharedMainWindow(), 4242u);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(AcquireInChild(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    auto request = asked.get_future();
+    ASSERT_EQ(request.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    EXPECT_EQ(request.get(), 4242u) << "the handle the later copy read from the shared cell";
+}
+
+TEST_F(SingleInstanceTest, ForeignFileInPlaceOfTheLockIsNotTrusted) {
+    // A symbolic link where the lock file belongs is not followed.
+    const std::string target = m_dir + "/elsewhere";
+    ASSERT_EQ(symlink(target.c_str(), SingleInstanceGuard::LockPath(m_name).c_str()), 0);
+    SingleInstanceGuard guard;
+    EXPECT_TRUE(guard.TryAcquire(m_name));
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+}  // namespace
+}  // namespace huepad
