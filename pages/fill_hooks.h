@@ -1,0 +1,82 @@
+#pragma once
+// What the two animated fills (LoadPages::FillAt and ClearPage) need from the
+// rest of the program: a clock to pace frames, a painter that shows a frame, a
+// message pump that keeps the program responsive, and the sound effects.
+// The program hands in its window layer and sound player; tests hand in a
+// VirtualClock and recording fakes; the resources generator hands in nothing.
+// All calls come from the UI thread, inside the fill, in the order the fill
+// makes them.
+#include <cstdint>
+#include <functional>
+
+#include "util/clock.h"
+
+namespace huepad {
+
+// Draws the page now (not "invalidate and repaint later"): the program's
+// implementation is PaintPage on the main window, which calls
+// LoadPages::PaintDib with the window's surface. Called once per frame and
+// once more when the fill ends.
+class PagePainter {
+public:
+    virtual ~PagePainter() = default;
+    virtual void PaintPage() = 0;
+};
+
+// Takes at most one pending message of the UI thread (any window, any
+// message number), removing it from the queue, and translates and dispatches
+// it. Returns true when one was taken. FillAt calls it after every pixel it
+// takes, so the path with nothing pending must be cheap (a look at the queue).
+class MessagePump {
+public:
+    virtual ~MessagePump() = default;
+    virtual bool PumpOne() = 0;
+};
+
+// The sound effects by their wave numbers (1-34 fill starts, 35 click-fill
+// loop, 36 clear loop, 37 clear start). Each call returns at once; a new play
+// replaces the sound that is playing.
+class FillSoundPlayer {
+public:
+    virtual ~FillSoundPlayer() = default;
+    virtual void PlayWave(int index) = 0;
+    virtual void LoopWave(int index) = 0;
+    virtual void StopWave() = 0;
+};
+
+// Wave numbers of the fills.
+constexpr int kFirstFillWave = 1;
+constexpr int kLastFillWave = 34;
+constexpr int kFillLoopWave = 35;
+constexpr int kClearLoopWave = 36;
+constexpr int kClearStartWave = 37;
+
+// Everything a fill may call. Any member may be left null:
+// - clock null: no pacing (no wait for the next tick) and no loop sound;
+// - painter null: frames are counted but not drawn;
+// - pump null: no messages are taken;
+// - sound null: silent;
+// - random_no_repeat empty: the start sound of FillAt is wave 1.
+// With clock, painter and pump all null the flood runs as one tight loop (the
+// generator's path, and what the benchmarks measure).
+//
+// The clock must move: at each frame the fill waits for the tick count to
+// change (a VirtualClock in tests needs a non-zero step per read).
+struct FillHooks {
+    Clock* clock = nullptr;
+    PagePainter* painter = nullptr;
+    MessagePump* pump = nullptr;
+    FillSoundPlayer* sound = nullptr;
+    // RandomNoRepeat(lo, hi): a value lo..hi not returned since the last
+    // reset. FillAt asks it for (1, 34).
+    std::function<int(int lo, int hi)> random_no_repeat;
+};
+
+// What a fill did: pixels taken from its queue, and frames drawn before the
+// final drawing (the final drawing is not counted).
+struct FillStats {
+    uint32_t taken = 0;
+    uint32_t frames = 0;
+};
+
+}  // namespace huepad
