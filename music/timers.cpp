@@ -1,0 +1,93 @@
+#include "music/timers.h"
+
+#include <algorithm>
+
+namespace huepad::music {
+
+ThreadTimer::~ThreadTimer() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_quit = true;
+        m_events.clear();
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+uint32_t ThreadTimer::set_event(uint32_t period_ms, Callback callback, void* user) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const uint32_t id = m_nextId++;
+    if (m_nextId == 0) m_nextId = 1;
+    const auto period = std::chrono::milliseconds(std::max<uint32_t>(period_ms, 1));
+    m_events.push_back(Event{id, period, callback, user, SteadyClock::now() + period});
+    if (!m_thread.joinable()) {
+        m_thread = std::thread([this] { run(); });
+        m_threadId = m_thread.get_id();
+    }
+    m_wake.notify_all();
+    return id;
+}
+
+void ThreadTimer::kill_event(uint32_t timer_id) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    std::erase_if(m_events, [&](const Event& e) { return e.id == timer_id; });
+    if (std::this_thread::get_id() == m_threadId) return;
+    m_idle.wait(lock, [&] { return m_runningId != timer_id; });
+}
+
+void ThreadTimer::run() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_quit) {
+        if (m_events.empty()) {
+            m_wake.wait(lock);
+            continue;
+        }
+        auto next = std::min_element(m_events.begin(), m_events.end(),
+                                     [](const Event& a, const Event& b) { return a.due < b.due; });
+        const auto now = SteadyClock::now();
+        if (now < next->due) {
+            m_wake.wait_until(lock, next->due);
+            continue;
+        }
+        const Event due = *next;
+        next->due += next->period;
+        if (now - next->due > std::chrono::milliseconds(100)) next->due = now + next->period;
+        m_runningId = due.id;
+        lock.unlock();
+        due.callback(due.id, 0, due.user, 0, 0);
+        lock.lock();
+        m_runningId = 0;
+        m_idle.notify_all();
+    }
+}
+
+uint32_t VirtualTimer::set_event(uint32_t period_ms, Callback callback, void* user) {
+    const uint32_t id = m_nextId++;
+    const uint32_t period = std::max<uint32_t>(period_ms, 1);
+    m_events.push_back(Event{id, period, callback, user, m_now + period});
+    return id;
+}
+
+void VirtualTimer::kill_event(uint32_t timer_id) {
+    std::erase_if(m_events, [&](const Event& e) { return e.id == timer_id; });
+}
+
+void VirtualTimer::advance_ms(uint32_t ms) {
+    std::vector<uint32_t> due_ids;
+    for (uint32_t i = 0; i < ms; ++i) {
+        ++m_now;
+        due_ids.clear();
+        for (const Event& e : m_events)
+            if (e.due <= m_now) due_ids.push_back(e.id);
+        for (uint32_t id : due_ids) {
+            // A callback may have killed this timer or set others meanwhile.
+            auto it = std::find_if(m_events.begin(), m_events.end(), [&](const Event& e) { return e.id == id; });
+            if (it == m_events.end()) continue;
+            it->due += it->period;
+            const Event call = *it;
+            call.callback(call.id, 0, call.user, 0, 0);
+        }
+    }
+}
+
+}  // namespace huepad::music

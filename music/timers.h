@@ -1,0 +1,95 @@
+#pragma once
+// The periodic timers behind the sequencer: ThreadTimer, the real one, runs
+// callbacks on a thread of its own; VirtualTimer runs them only when a test
+// or an offline renderer moves its time on.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "music/music_platform.h"
+
+namespace huepad::music {
+
+// One thread serves every timer of this object; it is started by the first
+// set_event and sleeps on a condition variable while no timer is set.
+// Deadlines are absolute (each one period after the last), so the callback
+// count does not drift from real time; a thread held up for a while catches
+// up with back-to-back callbacks, unless it fell more than 100 ms behind,
+// when it starts counting afresh.
+class ThreadTimer final : public PeriodicTimer {
+public:
+    ThreadTimer() = default;
+    ~ThreadTimer() override;  // kills every timer and joins the thread
+    ThreadTimer(const ThreadTimer&) = delete;
+    ThreadTimer& operator=(const ThreadTimer&) = delete;
+
+    uint32_t min_period_ms() override { return 1; }
+    void begin_period(uint32_t) override {}
+    void end_period(uint32_t) override {}
+    uint32_t set_event(uint32_t period_ms, Callback callback, void* user) override;
+    void kill_event(uint32_t timer_id) override;
+
+private:
+    using SteadyClock = std::chrono::steady_clock;
+    struct Event {
+        uint32_t id;
+        SteadyClock::duration period;
+        Callback callback;
+        void* user;
+        SteadyClock::time_point due;
+    };
+    void run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;  // a timer was set or the thread must end
+    std::condition_variable m_idle;  // a callback returned
+    std::vector<Event> m_events;
+    uint32_t m_nextId = 1;
+    uint32_t m_runningId = 0;  // the timer whose callback runs now, 0 none
+    bool m_quit = false;
+    std::thread m_thread;
+    std::thread::id m_threadId;
+};
+
+// Time moves only through advance_ms; callbacks run on the caller's thread,
+// in the order their timers were set. For tests and offline rendering.
+class VirtualTimer final : public PeriodicTimer {
+public:
+    uint32_t min_period_ms() override { return 1; }
+    void begin_period(uint32_t) override { ++m_beginCount; }
+    void end_period(uint32_t) override { ++m_endCount; }
+    uint32_t set_event(uint32_t period_ms, Callback callback, void* user) override;
+    void kill_event(uint32_t timer_id) override;
+
+    // Moves time on by `ms`, one millisecond at a time, calling every timer
+    // that falls due.
+    void advance_ms(uint32_t ms);
+    uint64_t now_ms() const { return m_now; }
+    size_t live_timers() const { return m_events.size(); }
+    int begin_count() const { return m_beginCount; }
+    int end_count() const { return m_endCount; }
+
+private:
+    struct Event {
+        uint32_t id;
+        uint32_t period;
+        Callback callback;
+        void* user;
+        uint64_t due;
+    };
+    std::vector<Event> m_events;
+    uint64_t m_now = 0;
+    uint32_t m_nextId = 1;
+    int m_beginCount = 0;
+    int m_endCount = 0;
+};
+
+class ThreadSleeper final : public Sleeper {
+public:
+    void sleep_ms(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+}  // namespace huepad::music
