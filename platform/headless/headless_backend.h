@@ -1,0 +1,95 @@
+#pragma once
+// The in-memory back end for tests: no display, input injected by the test,
+// and a virtual clock (installed with SetClock while the back end lives) so
+// timers, sleeps and double-click times never wait on real time.
+//
+// Threads: the UI thread only, or, under a HeadlessSession, whichever of the
+// test and the program holds the turn (the session hands it over).
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "platform/window/backend.h"
+#include "util/clock.h"
+
+namespace huepad {
+
+class HeadlessBackend final : public Backend {
+public:
+    explicit HeadlessBackend(uint32_t start_ms = 1000);
+    ~HeadlessBackend() override;  // restores the system clock
+
+    VirtualClock& clock() { return m_clock; }
+
+    // ---- injected input: delivered in order at the layer's next pump ----
+    void mouse_move(int32_t x, int32_t y);
+    void mouse_down(int32_t x, int32_t y, MouseButton button = MouseButton::Left);
+    void mouse_up(int32_t x, int32_t y, MouseButton button = MouseButton::Left);
+    void click(int32_t x, int32_t y);          // move, down, up
+    void key_down(uint32_t vk, bool shift = false);
+    void key_up(uint32_t vk);
+    void key(uint32_t vk, bool shift = false);  // down and up
+    void type(char c);                          // the key of a letter, digit or space, with shift for capitals
+    void set_active(bool active);               // the program gains or loses the foreground
+    void request_close();                       // the system's close request
+    void minimize();
+    void restore();
+    bool has_pending_input() const { return !m_pending.empty(); }
+
+    // ---- what happens when the program waits with nothing to do ----
+    // The handler gets the time the layer would wait (UINT32_MAX: no limit)
+    // and returns true when it injected something or changed the world (the
+    // wait then ends at once), false to let virtual time pass up to the
+    // timeout. Without a handler, or when it returns false with no limit, the
+    // wait throws std::runtime_error: a test that waits for input it never
+    // scripted fails instead of hanging.
+    using IdleHandler = std::function<bool(uint32_t timeout_ms)>;
+    void set_idle_handler(IdleHandler handler) { m_idle = std::move(handler); }
+    // Let waits with a limit pass virtual time silently (as if no handler).
+    void set_auto_advance(bool on) { m_auto_advance = on; }
+
+    // ---- observations ----
+    bool display_open() const { return m_display_open; }
+    bool display_visible() const { return m_display_visible; }
+    const std::string& display_title() const { return m_title; }
+    bool fullscreen() const { return m_fullscreen; }
+    const IconImage& icon() const { return m_icon; }
+    const Cursor& shown_cursor() const { return m_cursor; }
+    int presents() const { return m_presents; }
+    int raises() const { return m_raises; }
+    // Fails enter_fullscreen with this step name (empty: succeeds).
+    void set_fullscreen_failure(std::string step) { m_fullscreen_failure = std::move(step); }
+
+    // ---- Backend ----
+    bool open_display(const std::string& title) override;
+    void show_display(bool visible) override;
+    void set_icon(const IconImage& icon) override;
+    bool enter_fullscreen(std::string& failed_step) override;
+    void leave_fullscreen() override;
+    void raise_display() override;
+    void poll_events(std::vector<InputEvent>& out) override;
+    void wait_events(uint32_t timeout_ms) override;
+    void sleep_ms(uint32_t ms) override;
+    bool present(const SurfaceView& screen, bool force) override;
+    void set_cursor(const Cursor& cursor) override;
+
+private:
+    void push(InputEvent e) { m_pending.push_back(e); }
+
+    VirtualClock m_clock;
+    std::deque<InputEvent> m_pending;
+    IdleHandler m_idle;
+    bool m_auto_advance = false;
+    bool m_display_open = false;
+    bool m_display_visible = false;
+    bool m_fullscreen = false;
+    std::string m_fullscreen_failure;
+    std::string m_title;
+    IconImage m_icon;
+    Cursor m_cursor;
+    int m_presents = 0;
+    int m_raises = 0;
+};
+
+}  // namespace huepad

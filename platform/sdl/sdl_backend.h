@@ -1,0 +1,29 @@
+#pragma once
+// The SDL2 back end: one real window titled as the program's display window,
+// full screen at 1024 x 768 when asked (scaled with nearest-pixel scaling and
+// letterboxed on displays of other sizes), a plain 1024 x 768 window when full
+// screen is not possible, mouse positions mapped back through the scaling.
+// Presenting is paced: at most once per refresh interval while the program
+// pumps, and at once when it goes idle or sleeps, so the program never waits
+// on the display.
+//
+// Initialises only SDL's video and events; the audio subsystem is the audio
+// layer's to start and stop. Real time (the SystemClock) stays in place.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/window/backend.h"
+
+namespace huepad {
+
+// Creates the SDL back end, or nullptr (with the reason in `error`) when SDL's
+// video cannot start.
+std::unique_ptr<Backend> create_sdl_backend(std::string& error);
+
+// The back end the program runs on, chosen without arguments: headless when
+// HUEPAD_BACKEND=headless or SDL_VIDEODRIVER=dummy, else SDL (falling back to
+// headless, with the reason in `error`, when SDL's video cannot start).
+std::unique_ptr<Backend> create_backend_from_environment(std::string& error);
+
+}  // namespace huepad

@@ -1,0 +1,84 @@
+#pragma once
+// The seam between the window layer and what shows the screen and gives the
+// input. Two back ends implement it: SDL2 (platform/sdl, what users run) and
+// headless (platform/headless, what tests run). A port starts here.
+//
+// Caller: the WindowSystem only, on the UI thread. The WindowSystem owns the
+// back end. Nothing here calls back into the layer.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/window/cursor.h"
+#include "platform/window/geometry.h"
+#include "util/surface.h"
+
+namespace huepad {
+
+enum class MouseButton { Left, Right, Middle };
+
+struct InputEvent {
+    enum class Kind {
+        MouseMove,      // position
+        MouseDown,      // position, button
+        MouseUp,        // position, button
+        KeyDown,        // vk, shift/caps for the character
+        KeyUp,          // vk
+        Activated,      // the program became the foreground one
+        Deactivated,    // it lost the foreground
+        Minimized,
+        Restored,
+        CloseRequest,   // the user or the system asked the program's window to close
+        Exposed,        // the display lost its contents and needs a full present
+    };
+    Kind kind = Kind::MouseMove;
+    Point position;     // screen pixels (0..1023, 0..767), already mapped through any scaling
+    MouseButton button = MouseButton::Left;
+    uint32_t vk = 0;
+    bool shift = false;
+    bool caps_lock = false;
+};
+
+// The 32 x 32 (or other size) window icon, 0xAARRGGBB, top row first.
+struct IconImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> argb;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // The display: one native window showing the screen surface.
+    // open_display is called once, when the first display window is made;
+    // it may fail (returns false) and the layer then runs without showing.
+    virtual bool open_display(const std::string& title) = 0;
+    virtual void show_display(bool visible) = 0;
+    virtual void set_icon(const IconImage& icon) = 0;
+    // Takes the whole screen at 1024 x 768 (scaled and letterboxed on other
+    // sizes). On failure returns false and names the step that failed in
+    // `failed_step`; the display stays a plain 1024 x 768 window.
+    virtual bool enter_fullscreen(std::string& failed_step) = 0;
+    virtual void leave_fullscreen() = 0;  // gives the previous display mode back
+    // Restores a minimised display and brings it to the front.
+    virtual void raise_display() = 0;
+
+    // Input. poll_events appends what has arrived, never blocking.
+    virtual void poll_events(std::vector<InputEvent>& out) = 0;
+    // Blocks until input may have arrived or `timeout_ms` passed (UINT32_MAX:
+    // no limit). The headless back end lets virtual time pass here.
+    virtual void wait_events(uint32_t timeout_ms) = 0;
+    // Sleeps the UI thread; the display shows the latest screen meanwhile.
+    virtual void sleep_ms(uint32_t ms) = 0;
+
+    // Presentation. `screen` is the 1024 x 768 surface. present() is called
+    // by the layer when it pumps and the surface changed; the back end decides
+    // whether now is the moment (at most once per refresh) and returns whether
+    // it presented. `force` asks for it now (the program goes idle or sleeps).
+    virtual bool present(const SurfaceView& screen, bool force) = 0;
+
+    virtual void set_cursor(const Cursor& cursor) = 0;
+};
+
+}  // namespace huepad
