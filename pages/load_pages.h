@@ -172,7 +172,6 @@ public:
     std::vector<uint8_t>& print_buffer() { return m_lpDibPrint; }
 
 private:
-    struct TrueColourLayer;
     int LoadTrueColourLayer(ByteSource* source, const std::string& name, const char* what,
                             std::vector<uint8_t>& pixels, BitmapInfoHeader& info, BitmapFileHeader& file);
     void PacingStart(Clock* clock);

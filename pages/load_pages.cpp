@@ -1,0 +1,528 @@
+#include "pages/load_pages.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/diagnostics.h"
+#include "pages/palette.h"
+#include "util/bitmap_blit.h"
+
+namespace huepad {
+
+namespace {
+
+constexpr uint16_t kStringCaption = 5;     // "Huepad"
+constexpr uint16_t kStringNotAPage = 7;    // "This is not a huepad page."
+constexpr uint16_t kStringMissing = 8;     // "The file %s is missing."
+constexpr size_t kBitmapInfoSize = kInfoHeaderSize + kColourTableSize;  // 1064
+
+// Why a layer's headers cannot describe a layer we can hold, or null when
+// they can. The width is checked before anything is sized from it, so a
+// damaged header never makes the readers allocate more than 8192 x 8192.
+const char* dimension_problem(const BitmapInfoHeader& info) {
+    if (info.biWidth <= 0) return "width not positive";
+    if (info.biHeight <= 0) return "height not positive";
+    if (info.biWidth > kMaxLayerSide) return "width above 8192";
+    if (info.biHeight > kMaxLayerSide) return "height above 8192";
+    return nullptr;
+}
+
+// Eight output bytes for each input byte of a 1-bit row, most significant
+// bit first: set bits are blank, clear bits line.
+struct BitExpansion {
+    uint8_t bytes[256][8];
+    BitExpansion() {
+        for (int v = 0; v < 256; ++v)
+            for (int b = 0; b < 8; ++b) bytes[v][b] = (v & (0x80 >> b)) ? kBlankIndex : kLineIndex;
+    }
+};
+const BitExpansion& bit_expansion() {
+    static const BitExpansion table;
+    return table;
+}
+
+void show_layer_box(uint16_t text_id, const std::string& name) {
+    char text[512];
+    if (text_id == kStringMissing)
+        std::snprintf(text, sizeof text, LoadResString(kStringMissing, 0), name.c_str());
+    else
+        std::snprintf(text, sizeof text, "%s", LoadResString(text_id, 0));
+    const std::string caption = LoadResString(kStringCaption, 1);
+    ShowMessageBox(text, caption, text_id == kStringMissing ? (MB_OK | MB_ICONEXCLAMATION) : MB_OK);
+}
+
+// The flood's queue. Every pixel enters it at most once (it is marked as it
+// is pushed) and the seed once more, so width x height + 1 entries always
+// suffice and the queue is a plain array read from the front: first in,
+// first out, the order in which the region grows on screen. An entry packs
+// the page point as y << 16 | x (both below 8192).
+class PointQueue {
+public:
+    void reset(size_t capacity, uint32_t seed) {
+        if (m_size < capacity) {
+            m_items = std::make_unique_for_overwrite<uint32_t[]>(capacity);
+            m_size = capacity;
+        }
+        m_head = 0;
+        m_tail = 0;
+        push(seed);
+    }
+    bool empty() const { return m_head == m_tail; }
+    uint32_t pop() { return m_items[m_head++]; }
+    void push(uint32_t point) { m_items[m_tail++] = point; }
+    uint32_t* data() { return m_items.get(); }
+    size_t& head() { return m_head; }
+    size_t& tail() { return m_tail; }
+
+private:
+    std::unique_ptr<uint32_t[]> m_items;
+    size_t m_size = 0;
+    size_t m_head = 0;
+    size_t m_tail = 0;
+};
+
+// Reused across fills so a fill does not fault in fresh pages for its queue.
+PointQueue& fill_queue() {
+    static PointQueue queue;
+    return queue;
+}
+
+constexpr uint32_t pack_point(int x, int y) { return (static_cast<uint32_t>(y) << 16) | static_cast<uint32_t>(x); }
+
+}  // namespace
+
+LoadPages::LoadPages() = default;
+LoadPages::~LoadPages() = default;
+
+int LoadPages::InitPalette() {
+    for (int i = 0; i < 256; ++i) {
+        RgbQuad& q = m_bmp.bmiColors[i];
+        q.rgbRed = static_cast<uint8_t>(programPalette[i] >> 16);
+        q.rgbGreen = static_cast<uint8_t>(programPalette[i] >> 8);
+        q.rgbBlue = static_cast<uint8_t>(programPalette[i]);
+    }
+    return 1;
+}
+
+// ---- Colour layer ----
+
+int LoadPages::LoadCOL(const std::string& colName, const std::string& topName) {
+    Log("LoadPages::LoadCOL : LoadCOL %s", colName.c_str());
+    int loaded = 0;
+    {
+        ClearLastError();
+        FileSource file(colName);
+        Log("LoadPages::LoadCOL : hFile %i", file.handle());
+        if (!file.is_open()) {
+            Log("LoadPages::LoadCOL : error _lopen hFile %i", file.handle());
+            LogLastError();
+            return 0;
+        }
+        loaded = LoadCOLFrom(file, colName);
+    }  // the file is closed before the top layer is opened
+    if (!loaded) return 0;
+    LoadTopBMP(topName);
+    return 1;
+}
+
+int LoadPages::LoadCOLFrom(ByteSource& source, const std::string& colName) {
+    (void)colName;
+    // Everything is read into fresh buffers; the store changes only when the
+    // whole layer was accepted.
+    uint8_t file_bytes[kFileHeaderSize] = {};
+    const size_t n_read = source.read_at(0, file_bytes, sizeof file_bytes);
+    Log("LoadPages::LoadCOL : nRead %i  sizeof( BITMAPFILEHEADER ) %i", static_cast<int>(n_read),
+        static_cast<int>(kFileHeaderSize));
+    BitmapFileHeader bmf = DecodeFileHeader(file_bytes);
+    if (n_read < kFileHeaderSize || bmf.bfType != BFTYPE) {
+        Log("LoadPages::LoadCOL : Wrong file type m_bmfhead.bfType %x BFTYPE %x", bmf.bfType, BFTYPE);
+        return 0;
+    }
+    Log("LoadPages::LoadCOL : BITMAPFILEHEADER read");
+
+    auto info_bytes = std::make_unique<uint8_t[]>(kBitmapInfoSize);  // zeroed: a short read leaves zeros
+    const size_t info_read = source.read_at(kFileHeaderSize, info_bytes.get(), kBitmapInfoSize);
+    MYBITMAPINFO bmp = DecodeBitmapInfo(info_bytes.get());
+    Log("MYBITMAPINFO read m_bmfhead.bfOffBits %i ", static_cast<int>(bmf.bfOffBits));
+    BitmapInfoHeader& bih = bmp.bmiHeader;
+
+    const char* problem = nullptr;
+    if (info_read < kInfoHeaderSize)
+        problem = "info header cut short";
+    else if (bih.biSize != kInfoHeaderSize)
+        problem = "info header size not 40";
+    else if ((problem = dimension_problem(bih)) != nullptr) {
+    } else if (bih.biWidth % 4 != 0)
+        problem = "width not a multiple of 4";
+    else if (bih.biBitCount != 1 && info_read < kBitmapInfoSize)
+        problem = "colour table cut short";
+    if (problem) {
+        Log("LoadPages::LoadCOL : Not a page: %s (width %i height %i bits %i)", problem, static_cast<int>(bih.biWidth),
+            static_cast<int>(bih.biHeight), static_cast<int>(bih.biBitCount));
+        return 0;
+    }
+    Log("LoadPages::LoadCOL : m_bmp.bmiHeader.biCompression == %i  BI_RGB %i", static_cast<int>(bih.biCompression), 0);
+
+    const int width = bih.biWidth;
+    const int height = bih.biHeight;
+    const size_t pixel_count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::vector<uint8_t> pixels(pixel_count, 0);
+
+    if (bih.biBitCount == 1) {
+        const size_t bytesperline = static_cast<size_t>(dib_stride(width, 1));
+        // One read for all rows; a row the file does not hold in full is
+        // logged and its missing bytes read as zeros (line).
+        std::vector<uint8_t> rows(bytesperline * static_cast<size_t>(height), 0);
+        const size_t got = source.read_at(bmf.bfOffBits, rows.data(), rows.size());
+        const BitExpansion& expand = bit_expansion();
+        const size_t full_bytes = static_cast<size_t>(width) / 8;
+        const size_t tail_bits = static_cast<size_t>(width) % 8;
+        for (int row = 0; row < height; ++row) {
+            const size_t start = static_cast<size_t>(row) * bytesperline;
+            const size_t cnt = got > start ? std::min(bytesperline, got - start) : 0;
+            if (cnt < bytesperline)
+                Log("LoadPages::LoadCOL : cnt %i  bytesperline %i", static_cast<int>(cnt), static_cast<int>(bytesperline));
+            const uint8_t* in = rows.data() + start;
+            uint8_t* out = pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
+            for (size_t b = 0; b < full_bytes; ++b, out += 8) std::memcpy(out, expand.bytes[in[b]], 8);
+            if (tail_bits) std::memcpy(out, expand.bytes[in[full_bytes]], tail_bits);
+        }
+        for (int i = 0; i < 256; ++i) {
+            RgbQuad& q = bmp.bmiColors[i];
+            q.rgbRed = static_cast<uint8_t>(programPalette[i] >> 16);
+            q.rgbGreen = static_cast<uint8_t>(programPalette[i] >> 8);
+            q.rgbBlue = static_cast<uint8_t>(programPalette[i]);
+        }
+        bih.biClrUsed = 0;
+        bih.biBitCount = 8;
+        bih.biSizeImage = static_cast<uint32_t>(pixel_count);
+        bmf.bfOffBits = bih.biSize + 1038;
+        bmf.bfSize = bih.biSizeImage + bmf.bfOffBits;
+    } else {
+        // 8 bits per pixel, or any other count read raw as if it were 8.
+        // Only width x height bytes are held and saved; a shorter image reads
+        // as zeros past its end.
+        const size_t want = std::min<size_t>(bih.biSizeImage, pixel_count);
+        source.read_at(bmf.bfOffBits, pixels.data(), want);
+        // SaveBMP writes the pixels at 1078 and width x height of them; the
+        // headers must say so, or the saved page would read back shifted or
+        // cut short.
+        if (bmf.bfOffBits != kColourLayerOffBits || bih.biSizeImage != pixel_count) {
+            Log("LoadPages::LoadCOL : pixels moved to the 8-bit form: bfOffBits %i biSizeImage %i",
+                static_cast<int>(bmf.bfOffBits), static_cast<int>(bih.biSizeImage));
+            bmf.bfOffBits = kColourLayerOffBits;
+            bih.biSizeImage = static_cast<uint32_t>(pixel_count);
+        }
+    }
+
+    m_bmfhead = bmf;
+    m_bmp = bmp;
+    m_lpDib.swap(pixels);
+    m_width = width;
+    m_height = height;
+    return 1;
+}
+
+// ---- Top and solve layers ----
+
+int LoadPages::LoadTopBMP(const std::string& name) {
+    Log("LoadTopBMP %s", name.c_str());
+    FileSource file(name);
+    return LoadTrueColourLayer(file.is_open() ? &file : nullptr, name, "LoadTopBMP", m_lpDibTop, m_bmiTop, m_bmfTop);
+}
+
+int LoadPages::LoadSolveBMP(const std::string& name) {
+    Log("LoadSolveBMP %s", name.c_str());
+    FileSource file(name);
+    return LoadTrueColourLayer(file.is_open() ? &file : nullptr, name, "LoadSolveBMP", m_lpDibSolve, m_bmiSolve,
+                               m_bmfSolve);
+}
+
+int LoadPages::LoadTopFrom(ByteSource& source, const std::string& name) {
+    return LoadTrueColourLayer(&source, name, "LoadTopBMP", m_lpDibTop, m_bmiTop, m_bmfTop);
+}
+
+int LoadPages::LoadSolveFrom(ByteSource& source, const std::string& name) {
+    return LoadTrueColourLayer(&source, name, "LoadSolveBMP", m_lpDibSolve, m_bmiSolve, m_bmfSolve);
+}
+
+int LoadPages::LoadTrueColourLayer(ByteSource* source, const std::string& name, const char* what,
+                                   std::vector<uint8_t>& pixels, BitmapInfoHeader& info, BitmapFileHeader& file) {
+    if (!source) {
+        show_layer_box(kStringMissing, name);
+        return 0;
+    }
+    uint8_t file_bytes[kFileHeaderSize] = {};
+    const size_t file_read = source->read_at(0, file_bytes, sizeof file_bytes);
+    const BitmapFileHeader bmf = DecodeFileHeader(file_bytes);
+    if (file_read < kFileHeaderSize || bmf.bfType != BFTYPE) {
+        if (file_read < kFileHeaderSize) Log("LoadPages::%s : Not a page: file header cut short", what);
+        show_layer_box(kStringNotAPage, name);
+        return 0;
+    }
+    uint8_t info_bytes[kInfoHeaderSize] = {};
+    const size_t info_read = source->read_at(kFileHeaderSize, info_bytes, sizeof info_bytes);
+    const BitmapInfoHeader bih = DecodeInfoHeader(info_bytes);
+    const char* problem = nullptr;
+    if (info_read < kInfoHeaderSize)
+        problem = "info header cut short";
+    else if ((problem = dimension_problem(bih)) != nullptr) {
+    } else if (bih.biBitCount != 16 && bih.biBitCount != 24 && bih.biBitCount != 32)
+        problem = "not 16, 24 or 32 bits per pixel";
+    if (problem) {
+        Log("LoadPages::%s : Not a page: %s (width %i height %i bits %i)", what, problem,
+            static_cast<int>(bih.biWidth), static_cast<int>(bih.biHeight), static_cast<int>(bih.biBitCount));
+        show_layer_box(kStringNotAPage, name);
+        return 0;
+    }
+    // Held: every row the drawing reads. biSizeImage bytes of the file are
+    // read into it; anything the file does not hold stays zero.
+    const size_t need = static_cast<size_t>(dib_stride(bih.biWidth, bih.biBitCount)) * static_cast<size_t>(bih.biHeight);
+    std::vector<uint8_t> fresh(need, 0);
+    source->read_at(bmf.bfOffBits, fresh.data(), std::min<size_t>(bih.biSizeImage, need));
+    pixels.swap(fresh);
+    info = bih;
+    file = bmf;
+    return 1;
+}
+
+// ---- Saving ----
+
+std::vector<uint8_t> LoadPages::EncodeCOL() const {
+    if (m_lpDib.empty()) return {};
+    return EncodeColourLayerFile(m_bmfhead, m_bmp, m_lpDib);
+}
+
+int LoadPages::SaveBMP(const std::string& name) {
+    Log("LoadPages::SaveBMP %s", name.c_str());
+    // With nothing loaded there is nothing to save, and the file on disk is
+    // the only copy of the page.
+    if (m_lpDib.empty()) return 0;
+    const std::vector<uint8_t> bytes = EncodeCOL();
+    return WriteFileAtomically(name, bytes) ? 1 : 0;
+}
+
+// ---- Blank flag ----
+
+void LoadPages::MarkBlank() { m_bmfhead.bfReserved1 = 1; }
+void LoadPages::MarkPainted() { m_bmfhead.bfReserved1 = 0; }
+uint16_t LoadPages::IsBlank() const { return m_bmfhead.bfReserved1; }
+
+// ---- Drawing ----
+
+int LoadPages::PaintTopDib(const SurfaceView& target) {
+    if (m_lpDibTop.empty()) return 0;
+    const DibImage image{m_lpDibTop.data(), m_bmiTop.biWidth, m_bmiTop.biHeight,
+                         dib_stride(m_bmiTop.biWidth, m_bmiTop.biBitCount)};
+    return blit_true_colour(target, kTopLayerLeft, kTopLayerTop, image, m_bmiTop.biBitCount) ? 1 : 0;
+}
+
+int LoadPages::PaintDib(const SurfaceView& target) {
+    PaintTopDib(target);
+    if (m_lpDib.empty()) return 0;
+    uint32_t table[256];
+    ColourTableToRgb(m_bmp, table);
+    const DibImage image{m_lpDib.data(), m_width, m_height, m_width};
+    blit_indexed8(target, kColourLayerLeft, kColourLayerTop, image, table);
+    return 1;
+}
+
+int LoadPages::PaintSolveDib(const SurfaceView& target, int left, int top) {
+    if (m_lpDibSolve.empty()) return 0;
+    const DibImage image{m_lpDibSolve.data(), m_bmiSolve.biWidth, m_bmiSolve.biHeight,
+                         dib_stride(m_bmiSolve.biWidth, m_bmiSolve.biBitCount)};
+    return blit_true_colour(target, left, top, image, m_bmiSolve.biBitCount) ? 1 : 0;
+}
+
+// ---- Fills ----
+
+int LoadPages::IsPointOnDIBFillLocation(int32_t x, int32_t y, int code) {
+    // A code outside a pixel's range could never be stored; refusing it
+    // keeps the flood from running without end.
+    if (x >= 0 && x < m_width && y >= 0 && y < m_height && code >= 0 && code <= 255) {
+        const uint8_t v = pixel(x, y);
+        if (v != kLineIndex && v != code) return 1;
+    }
+    Log("LoadPages::IsPointOnDIBFillLocation NOT x %i y %i", x, y);
+    return 0;
+}
+
+void LoadPages::PacingStart(Clock* clock) {
+    m_loopSoundStarted = 0;
+    m_nowTick = clock ? clock->now_ms() : 0;
+    m_lastFrameTick = m_nowTick;
+    // 450 ms: about the length of a start sound; a fill still running then
+    // gets the looped sound instead of silence.
+    m_loopSoundDeadline = m_lastFrameTick + 450;
+}
+
+void LoadPages::FrameTick(const FillHooks& hooks, int loop_wave) {
+    if (hooks.clock) {
+        // At most one frame per tick: wait for the tick count to move on.
+        m_nowTick = hooks.clock->now_ms();
+        while (m_nowTick == m_lastFrameTick) m_nowTick = hooks.clock->now_ms();
+        m_lastFrameTick = m_nowTick;
+        if (m_loopSoundStarted == 0 && static_cast<int32_t>(m_nowTick - m_loopSoundDeadline) > 0) {
+            if (hooks.sound) hooks.sound->LoopWave(loop_wave);
+            m_loopSoundStarted = 1;
+        }
+    }
+    if (hooks.painter) hooks.painter->PaintPage();
+}
+
+namespace {
+
+// Takes up to `budget` points from the queue, flooding their fillable
+// neighbours (not 0, not the code) in the order above, below, left, right;
+// each is set to the code as it is pushed, so it is never pushed twice.
+// Returns the number of points taken.
+size_t flood_steps(PointQueue& queue, uint8_t* dib, int width, int height, uint8_t code, size_t budget) {
+    uint32_t* items = queue.data();
+    size_t head = queue.head();
+    size_t tail = queue.tail();
+    size_t taken = 0;
+    const int64_t base = static_cast<int64_t>(height - 1) * width;
+    const int last_x = width - 1;
+    const int last_y = height - 1;
+    const auto fillable = [code](uint8_t v) { return v != kLineIndex && v != code; };
+    while (head < tail && taken < budget) {
+        const uint32_t point = items[head++];
+        ++taken;
+        const int cx = static_cast<int>(point & 0xFFFF);
+        const int cy = static_cast<int>(point >> 16);
+        uint8_t* p = dib + (base - static_cast<int64_t>(cy) * width + cx);
+        if (cy > 0 && fillable(p[width])) {
+            p[width] = code;
+            items[tail++] = point - 0x10000;
+        }
+        if (cy < last_y && fillable(p[-width])) {
+            p[-width] = code;
+            items[tail++] = point + 0x10000;
+        }
+        if (cx > 0 && fillable(p[-1])) {
+            p[-1] = code;
+            items[tail++] = point - 1;
+        }
+        if (cx < last_x && fillable(p[1])) {
+            p[1] = code;
+            items[tail++] = point + 1;
+        }
+    }
+    queue.head() = head;
+    queue.tail() = tail;
+    return taken;
+}
+
+}  // namespace
+
+FillStats LoadPages::FillAt(const FillHooks& hooks, int32_t x, int32_t y, int code) {
+    FillStats stats;
+    // A seed off the page (or no page at all) has no region; a code outside
+    // 0-255 could never be stored and would flood without end.
+    if (m_lpDib.empty() || x < 0 || x >= m_width || y < 0 || y >= m_height || code < 0 || code > 255) return stats;
+
+    uint32_t counter = 0;
+    if (hooks.sound)
+        hooks.sound->PlayWave(hooks.random_no_repeat ? hooks.random_no_repeat(kFirstFillWave, kLastFillWave)
+                                                     : kFirstFillWave);
+    PacingStart(hooks.clock);
+
+    PointQueue& queue = fill_queue();
+    queue.reset(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) + 1, pack_point(x, y));
+    // 2501: a frame after every 2501 pixels taken shows a large region grow
+    // in steps of about a fifth of a second without slowing a small one.
+    constexpr uint32_t kPixelsPerFrame = 2501;
+    const uint8_t value = static_cast<uint8_t>(code);
+    while (!queue.empty()) {
+        // With a pump, one pixel at a time so a message is taken after each;
+        // without, straight on to the next frame.
+        const size_t budget = hooks.pump ? 1 : kPixelsPerFrame - counter;
+        const size_t taken = flood_steps(queue, m_lpDib.data(), m_width, m_height, value, budget);
+        stats.taken += static_cast<uint32_t>(taken);
+        counter += static_cast<uint32_t>(taken);
+        if (counter >= kPixelsPerFrame) {
+            counter = 0;
+            ++stats.frames;
+            FrameTick(hooks, kFillLoopWave);
+        }
+        if (hooks.pump) hooks.pump->PumpOne();
+    }
+    if (hooks.painter) hooks.painter->PaintPage();
+    if (m_loopSoundStarted && hooks.sound) hooks.sound->StopWave();
+    return stats;
+}
+
+FillStats LoadPages::ClearPage(const FillHooks& hooks) {
+    FillStats stats;
+    if (m_lpDib.empty()) return stats;
+    const int width = m_width;
+    const int height = m_height;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+
+    m_loopSoundStarted = 0;
+    // The visited mask: 1 not yet visited, 225 visited.
+    constexpr uint8_t kUnvisited = 1;
+    constexpr uint8_t kVisited = 225;
+    m_lpDibWork.assign(count, kUnvisited);
+    if (hooks.sound) hooks.sound->PlayWave(kClearStartWave);
+    PacingStart(hooks.clock);
+
+    // The centre of the page: (422, 270) on an 844 x 540 page.
+    const int seed_x = width / 2;
+    const int seed_y = height / 2;
+    int cx = seed_x, cy = seed_y, fx = seed_x, fy = seed_y;
+    PointQueue& queue = fill_queue();
+    queue.reset(count + 1, pack_point(seed_x, seed_y));
+    uint32_t* items = queue.data();
+    uint8_t* dib = m_lpDib.data();
+    uint8_t* mask = m_lpDibWork.data();
+    const int64_t base = static_cast<int64_t>(height - 1) * width;
+    const int last_x = width - 1;
+    const int last_y = height - 1;
+
+    for (;;) {
+        size_t head = queue.head();
+        size_t tail = queue.tail();
+        // 6: a frame each time the sweep has moved six diagonal steps on, so
+        // the blank diamond grows evenly whatever the picture.
+        const int frame_limit = fx + fy + 6;
+        while (head < tail && cx + cy < frame_limit) {
+            const uint32_t point = items[head++];
+            ++stats.taken;
+            cx = static_cast<int>(point & 0xFFFF);
+            cy = static_cast<int>(point >> 16);
+            const int64_t i = base - static_cast<int64_t>(cy) * width + cx;
+            const auto visit = [&](int64_t j, uint32_t next) {
+                if (mask[j] == kVisited) return;
+                items[tail++] = next;
+                mask[j] = kVisited;
+                if (dib[j] != kLineIndex) dib[j] = kBlankIndex;
+            };
+            if (cy > 0) visit(i + width, point - 0x10000);
+            if (cy < last_y) visit(i - width, point + 0x10000);
+            if (cx > 0) visit(i - 1, point - 1);
+            if (cx < last_x) visit(i + 1, point + 1);
+        }
+        queue.head() = head;
+        queue.tail() = tail;
+
+        fx = cx;
+        fy = cy;
+        ++stats.frames;
+        FrameTick(hooks, kClearLoopWave);
+        if (hooks.pump) hooks.pump->PumpOne();
+        if (queue.empty()) break;
+    }
+    if (hooks.painter) hooks.painter->PaintPage();
+    if (m_loopSoundStarted && hooks.sound) hooks.sound->StopWave();
+    return stats;
+}
+
+LoadPages& GetLoadPages() {
+    static LoadPages store;
+    return store;
+}
+
+}  // namespace huepad
