@@ -1,0 +1,96 @@
+#pragma once
+// The resource generator: builds every picture, sound and page of the program
+// from the sources in resources/ with cairo, pango and librsvg. Everything it
+// writes depends only on those sources (no clock, no random seed from
+// outside), so the same sources give the same bytes.
+#include <cairo.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace huepad::gen {
+
+namespace fs = std::filesystem;
+
+// An RGB image being drawn: a cairo image surface with its context.
+class Canvas {
+public:
+    Canvas(int width, int height, cairo_format_t format = CAIRO_FORMAT_RGB24);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    cairo_t* cr() const { return m_cr; }
+    cairo_surface_t* surface() const { return m_surface; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    // 0xAARRGGBB as cairo holds it (premultiplied for ARGB32).
+    uint32_t pixel(int x, int y) const;
+    void set_pixel(int x, int y, uint32_t argb);
+    // Copies a rectangle of another canvas to (0, 0) of this one.
+    void copy_from(const Canvas& src, int sx, int sy);
+
+private:
+    int m_width;
+    int m_height;
+    cairo_surface_t* m_surface;
+    cairo_t* m_cr;
+};
+
+// Fails the generator with a message naming what went wrong.
+[[noreturn]] void fail(const std::string& message);
+
+void write_file(const fs::path& path, const std::vector<uint8_t>& bytes);
+// Uncompressed 24-bit bottom-up BMP of the whole canvas.
+void write_bmp24(const fs::path& path, const Canvas& canvas);
+// 32-bit BI_RGB bottom-up BMP with straight (not premultiplied) alpha.
+void write_bmp32(const fs::path& path, const Canvas& canvas);
+
+// One picture on the contact sheet.
+struct SheetItem {
+    std::string label;
+    std::shared_ptr<Canvas> image;
+};
+
+// ---- drawing helpers (draw.cpp) ----
+void set_rgb(cairo_t* cr, uint32_t rgb, double alpha = 1.0);
+uint32_t mix(uint32_t a, uint32_t b, double t);  // t = 0 gives a
+uint32_t darker(uint32_t rgb, double f);         // f 0..1 towards black
+uint32_t lighter(uint32_t rgb, double f);        // towards white
+void rounded_rect(cairo_t* cr, double x, double y, double w, double h, double r);
+void star_path(cairo_t* cr, double cx, double cy, double r_out, double r_in, int points, double rot = 0);
+void heart_path(cairo_t* cr, double cx, double cy, double size);
+// Centred text in Andika (bold when asked), size in pixels; returns its width.
+enum class Weight { Regular, Bold };
+double text_centered(cairo_t* cr, const std::string& text, double cx, double cy, double px, uint32_t rgb,
+                     Weight weight = Weight::Bold, uint32_t outline = 0xFFFFFFFF, double outline_width = 0);
+double text_width(cairo_t* cr, const std::string& text, double px, Weight weight = Weight::Bold);
+// A crayon lying along the direction `angle` (radians, 0 = tip to the right).
+void crayon(cairo_t* cr, double x, double y, double length, double width, double angle, uint32_t body);
+// A candy button face: rounded, glossy, raised or pressed.
+void candy_button(cairo_t* cr, double x, double y, double w, double h, double r, uint32_t colour, bool pressed);
+// A friendly sun with a face.
+void smiling_sun(cairo_t* cr, double cx, double cy, double r);
+void cloud(cairo_t* cr, double cx, double cy, double s, uint32_t colour);
+void rainbow(cairo_t* cr, double cx, double cy, double r_out, double band);
+
+// ---- the parts (art.cpp, waves.cpp, pages.cpp) ----
+struct Context {
+    fs::path sources;    // resources/ of the repository
+    fs::path resources;  // build/resources
+    fs::path pristine;   // build/pristine
+    std::vector<SheetItem> sheet;
+};
+
+// The page palette the swatches and pages are drawn in (pageColorTable).
+uint32_t palette_colour(int index);
+
+void make_art(Context& ctx);
+void make_waves(Context& ctx);
+void make_pages(Context& ctx);
+void write_contact_sheet(const Context& ctx, const fs::path& path);
+
+}  // namespace huepad::gen

@@ -1,0 +1,116 @@
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "tools/gen/gen.h"
+
+namespace huepad::gen {
+
+Canvas::Canvas(int width, int height, cairo_format_t format)
+    : m_width(width),
+      m_height(height),
+      m_surface(cairo_image_surface_create(format, width, height)),
+      m_cr(cairo_create(m_surface)) {
+    if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) fail("cannot create a drawing surface");
+}
+
+Canvas::~Canvas() {
+    cairo_destroy(m_cr);
+    cairo_surface_destroy(m_surface);
+}
+
+uint32_t Canvas::pixel(int x, int y) const {
+    cairo_surface_flush(m_surface);
+    const unsigned char* data = cairo_image_surface_get_data(m_surface);
+    const int stride = cairo_image_surface_get_stride(m_surface);
+    const uint32_t v = *reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride + 4 * x);
+    return cairo_image_surface_get_format(m_surface) == CAIRO_FORMAT_RGB24 ? (v | 0xFF000000u) : v;
+}
+
+void Canvas::set_pixel(int x, int y, uint32_t argb) {
+    cairo_surface_flush(m_surface);
+    unsigned char* data = cairo_image_surface_get_data(m_surface);
+    const int stride = cairo_image_surface_get_stride(m_surface);
+    *reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride + 4 * x) = argb;
+    cairo_surface_mark_dirty(m_surface);
+}
+
+void Canvas::copy_from(const Canvas& src, int sx, int sy) {
+    cairo_save(m_cr);
+    cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(m_cr, src.surface(), -sx, -sy);
+    cairo_paint(m_cr);
+    cairo_restore(m_cr);
+}
+
+void fail(const std::string& message) {
+    std::fprintf(stderr, "huepad-gen: %s\n", message.c_str());
+    std::exit(1);
+}
+
+void write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) fail("cannot write " + path.string());
+}
+
+namespace {
+
+void put16(std::vector<uint8_t>& b, uint32_t v) {
+    b.push_back(v & 0xFF);
+    b.push_back((v >> 8) & 0xFF);
+}
+void put32(std::vector<uint8_t>& b, uint32_t v) {
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+
+std::vector<uint8_t> bmp_bytes(const Canvas& canvas, int bits) {
+    const int w = canvas.width(), h = canvas.height();
+    const uint32_t stride = (static_cast<uint32_t>(w) * bits / 8 + 3) / 4 * 4;
+    const uint32_t image = stride * static_cast<uint32_t>(h);
+    std::vector<uint8_t> b;
+    b.reserve(54 + image);
+    b.push_back('B');
+    b.push_back('M');
+    put32(b, 54 + image);
+    put32(b, 0);
+    put32(b, 54);
+    put32(b, 40);
+    put32(b, static_cast<uint32_t>(w));
+    put32(b, static_cast<uint32_t>(h));
+    put16(b, 1);
+    put16(b, static_cast<uint32_t>(bits));
+    put32(b, 0);  // uncompressed
+    put32(b, image);
+    put32(b, 2835);  // 72 dots per inch
+    put32(b, 2835);
+    put32(b, 0);
+    put32(b, 0);
+    for (int y = h - 1; y >= 0; --y) {
+        const size_t start = b.size();
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = canvas.pixel(x, y);
+            uint32_t a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, bl = p & 0xFF;
+            if (bits == 32 && a != 0 && a != 255) {  // undo cairo's premultiplication
+                r = (r * 255 + a / 2) / a;
+                g = (g * 255 + a / 2) / a;
+                bl = (bl * 255 + a / 2) / a;
+            }
+            b.push_back(static_cast<uint8_t>(bl));
+            b.push_back(static_cast<uint8_t>(g));
+            b.push_back(static_cast<uint8_t>(r));
+            if (bits == 32) b.push_back(static_cast<uint8_t>(a));
+        }
+        while (b.size() - start < stride) b.push_back(0);
+    }
+    return b;
+}
+
+}  // namespace
+
+void write_bmp24(const fs::path& path, const Canvas& canvas) { write_file(path, bmp_bytes(canvas, 24)); }
+void write_bmp32(const fs::path& path, const Canvas& canvas) { write_file(path, bmp_bytes(canvas, 32)); }
+
+}  // namespace huepad::gen
