@@ -1,0 +1,52 @@
+#include "platform/audio/sdl_audio_stream.h"
+
+#include <SDL.h>
+
+#include "app/diagnostics.h"
+
+namespace huepad::audio {
+
+namespace {
+void render_callback(void* user, Uint8* stream, int bytes) {
+    auto* mixer = static_cast<SoftwareMixer*>(user);
+    mixer->render(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
+}
+}  // namespace
+
+SdlAudioStream::SdlAudioStream() {
+    m_audioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (m_audioInit && open_device()) return;
+    Log("SdlAudioStream : no audio device (%s), trying the dummy driver", SDL_GetError());
+    if (m_audioInit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m_audioInit = SDL_AudioInit("dummy") == 0;
+    if (m_audioInit && open_device()) return;
+    Log("SdlAudioStream : no audio at all (%s), running silent", SDL_GetError());
+}
+
+SdlAudioStream::~SdlAudioStream() {
+    if (m_device != 0) SDL_CloseAudioDevice(m_device);
+    if (m_audioInit) SDL_AudioQuit();
+}
+
+bool SdlAudioStream::open_device() {
+    SDL_AudioSpec want{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = kBlockFrames;
+    want.callback = &render_callback;
+    want.userdata = &m_mixer;
+    SDL_AudioSpec have{};
+    // SDL converts whatever the device wants; the mixer always sees 44.1 kHz
+    // float stereo.
+    m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (m_device == 0) return false;
+    m_blockFrames = have.samples;
+    const char* name = SDL_GetCurrentAudioDriver();
+    m_driver = name ? name : "";
+    Log("SdlAudioStream : audio on driver %s, %i frames per block", m_driver.c_str(), m_blockFrames);
+    SDL_PauseAudioDevice(m_device, 0);
+    return true;
+}
+
+}  // namespace huepad::audio

@@ -1,0 +1,44 @@
+#pragma once
+// The program's one audio output: an SDL audio device whose callback renders
+// the SoftwareMixer. Music and sound effects attach their sources to mixer().
+//
+// Construct it once on the UI thread at start-up (before the sources that
+// attach to it) and destroy it after they have detached. When no device
+// opens (a machine without a sound card), it falls back to SDL's "dummy"
+// driver, which runs the callback in real time into nothing; when even that
+// fails it stays silent and the mixer is never rendered. Both are logged.
+#include <string>
+
+#include "platform/audio/software_mixer.h"
+
+namespace huepad::audio {
+
+class SdlAudioStream {
+public:
+    static constexpr int kSampleRate = 44100;
+    // 256 frames (5.8 ms) per callback keeps the music's latency small.
+    static constexpr int kBlockFrames = 256;
+
+    SdlAudioStream();
+    ~SdlAudioStream();
+    SdlAudioStream(const SdlAudioStream&) = delete;
+    SdlAudioStream& operator=(const SdlAudioStream&) = delete;
+
+    AudioMixer& mixer() { return m_mixer; }
+    // The SDL driver in use ("alsa", "pulseaudio", "dummy", ...), empty when
+    // silent.
+    const std::string& driver() const { return m_driver; }
+    bool running() const { return m_device != 0; }
+    int block_frames() const { return m_blockFrames; }
+
+private:
+    bool open_device();
+
+    SoftwareMixer m_mixer{kSampleRate};
+    unsigned m_device = 0;
+    bool m_audioInit = false;
+    std::string m_driver;
+    int m_blockFrames = kBlockFrames;
+};
+
+}  // namespace huepad::audio
