@@ -25,6 +25,7 @@ namespace huepad {
 
 class Window;
 class WindowSystem;
+class DeviceContext;
 
 // A window's handle: 0 is "no window". The value fits 32 bits, so it can be
 // stored in the program's tables and shared cells.
@@ -75,9 +76,13 @@ struct DrawItem {
     uint32_t item_action = ODA_DRAWENTIRE;  // ODA_*
     uint32_t item_state = 0;                // ODS_* bits: SELECTED (pushed in), FOCUS, DISABLED
     WindowHandle item;
-    class DeviceContext* dc = nullptr;      // the button's own context, clipped to it
+    DeviceContext* dc = nullptr;           // the button's own context, clipped to it
     Rect rect;                              // the button's client rectangle (left, top = 0)
 };
+LResult default_window_proc(Window& window, uint32_t message, WParam wparam, LParam lparam);
+// The built-in procedure of buttons (WindowKind::Button without a procedure).
+LResult button_window_proc(Window& window, uint32_t message, WParam wparam, LParam lparam);
+
 inline const DrawItem& draw_item_from(LParam lparam) { return *reinterpret_cast<const DrawItem*>(lparam); }
 
 class Window {
@@ -90,6 +95,7 @@ public:
     WindowSystem& system() const { return *m_system; }
     int32_t id() const { return m_spec.id; }
     WindowKind kind() const { return m_spec.kind; }
+    ButtonStyle button_style() const { return m_spec.button; }
     const std::string& title() const { return m_spec.title; }
     Window* parent() const { return m_parent; }   // non-owning; nullptr for top-level
     WindowHandle owner() const { return m_spec.owner; }
@@ -105,9 +111,16 @@ public:
     LParam user_data() const { return m_user_data; }
     void set_user_data(LParam v) { m_user_data = v; }
 
+    // Modal dialogs: whether end_dialog was called, and with what.
+    bool dialog_ended() const { return m_dialog_ended; }
+    int dialog_result() const { return m_dialog_result; }
+    bool is_pushed() const { return m_pushed; }  // buttons: drawn pushed in
+
 private:
     friend class WindowSystem;
     friend class WindowSystemImpl;
+    friend LResult default_window_proc(Window&, uint32_t, WParam, LParam);
+    friend LResult button_window_proc(Window&, uint32_t, WParam, LParam);
     Window() = default;
 
     WindowSystem* m_system = nullptr;
@@ -119,7 +132,8 @@ private:
     bool m_enabled = true;
     bool m_visible = false;
     bool m_minimized = false;
-    bool m_destroyed = false;
+    bool m_destroyed = false;        // WM_DESTROY sent
+    bool m_destroyed_fully = false;  // gone from the system; its procedure is no longer called
     // Paint state: the bounds of the area waiting for WM_PAINT, and whether it
     // gets WM_ERASEBKGND first.
     Rect m_update;

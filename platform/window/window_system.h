@@ -208,6 +208,7 @@ private:
     uint32_t m_mouse_buttons = 0;
     // Double clicks.
     WindowHandle m_last_click_window;
+    MouseButton m_last_click_button = MouseButton::Left;
     uint32_t m_last_click_time = 0;
     Point m_last_click_point;
     bool m_last_click_valid = false;

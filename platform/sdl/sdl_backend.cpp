@@ -1,0 +1,308 @@
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "platform/headless/headless_backend.h"
+#include "platform/sdl/text_ttf.h"
+#include "platform/window/messages.h"
+#include "platform/window/window_system.h"
+
+namespace huepad {
+
+namespace {
+
+// Presenting costs milliseconds under X; while the program pumps, the display
+// gets the latest screen at most this often (about once per 60 Hz refresh).
+constexpr uint64_t kPresentIntervalMs = 16;
+// Longest single wait, so a foreground request from another copy is seen soon.
+constexpr uint32_t kMaxWaitMs = 50;
+
+uint32_t virtual_key(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return static_cast<uint32_t>('A' + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<uint32_t>('0' + (k - SDLK_0));
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return static_cast<uint32_t>('1' + (k - SDLK_KP_1));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return VK_F1 + static_cast<uint32_t>(k - SDLK_F1);
+    switch (k) {
+        case SDLK_KP_0: return '0';
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return VK_RETURN;
+        case SDLK_SPACE: return VK_SPACE;
+        case SDLK_ESCAPE: return VK_ESCAPE;
+        case SDLK_BACKSPACE: return VK_BACK;
+        case SDLK_TAB: return VK_TAB;
+        case SDLK_PAGEUP: return VK_PRIOR;
+        case SDLK_PAGEDOWN: return VK_NEXT;
+        case SDLK_HOME: return VK_HOME;
+        case SDLK_END: return VK_END;
+        case SDLK_LEFT: return VK_LEFT;
+        case SDLK_UP: return VK_UP;
+        case SDLK_RIGHT: return VK_RIGHT;
+        case SDLK_DOWN: return VK_DOWN;
+        case SDLK_INSERT: return VK_INSERT;
+        case SDLK_DELETE: return VK_DELETE;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return VK_SHIFT;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return VK_CONTROL;
+        case SDLK_LALT:
+        case SDLK_RALT: return VK_MENU;
+        case SDLK_PAUSE: return VK_PAUSE;
+        case SDLK_CAPSLOCK: return VK_CAPITAL;
+        default: return 0;
+    }
+}
+
+Point clamp_to_screen(int x, int y) {
+    return {std::clamp(x, 0, kScreenWidth - 1), std::clamp(y, 0, kScreenHeight - 1)};
+}
+
+class SdlBackend final : public Backend {
+public:
+    SdlBackend() = default;
+    ~SdlBackend() override {
+        for (auto& [id, c] : m_cursors) SDL_FreeCursor(c);
+        if (m_texture) SDL_DestroyTexture(m_texture);
+        if (m_renderer) SDL_DestroyRenderer(m_renderer);
+        if (m_window) {
+            // Leaving full screen first gives the display its own mode back.
+            SDL_SetWindowFullscreen(m_window, 0);
+            SDL_DestroyWindow(m_window);
+        }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    bool open_display(const std::string& title) override {
+        if (m_window) return true;
+        m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
+                                    kScreenHeight, SDL_WINDOW_HIDDEN);
+        if (!m_window) return false;
+        m_renderer = SDL_CreateRenderer(m_window, -1, 0);
+        if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+        if (!m_renderer) return false;
+        // Scaled to any display size with whole pixels kept sharp, letterboxed;
+        // SDL maps mouse positions back into these 1024 x 768.
+        SDL_RenderSetLogicalSize(m_renderer, kScreenWidth, kScreenHeight);
+        m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                                      kScreenHeight);
+        if (m_texture) SDL_SetTextureScaleMode(m_texture, SDL_ScaleModeNearest);
+        return m_texture != nullptr;
+    }
+
+    void show_display(bool visible) override {
+        if (!m_window) return;
+        if (visible) {
+            SDL_ShowWindow(m_window);
+            SDL_RaiseWindow(m_window);
+        } else {
+            SDL_HideWindow(m_window);
+        }
+    }
+
+    void set_icon(const IconImage& icon) override {
+        if (!m_window || icon.width <= 0 || icon.height <= 0 ||
+            icon.argb.size() != static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height)) {
+            return;
+        }
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.argb.data()), icon.width,
+                                                            icon.height, 32, icon.width * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+        if (!s) return;
+        SDL_SetWindowIcon(m_window, s);
+        SDL_FreeSurface(s);
+    }
+
+    bool enter_fullscreen(std::string& failed_step) override {
+        if (!m_window) {
+            failed_step = "SDL_CreateWindow";
+            return false;
+        }
+        SDL_DisplayMode mode{};
+        if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(m_window), &mode) != 0) {
+            failed_step = std::string("SDL_GetDesktopDisplayMode: ") + SDL_GetError();
+            return false;
+        }
+        if (SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            failed_step = std::string("SDL_SetWindowFullscreen: ") + SDL_GetError();
+            return false;
+        }
+        m_force_next = true;
+        return true;
+    }
+
+    void leave_fullscreen() override {
+        if (m_window) SDL_SetWindowFullscreen(m_window, 0);
+    }
+
+    void raise_display() override {
+        if (!m_window) return;
+        SDL_RestoreWindow(m_window);
+        SDL_ShowWindow(m_window);
+        SDL_RaiseWindow(m_window);
+    }
+
+    void poll_events(std::vector<InputEvent>& out) override {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) translate(ev, out);
+    }
+
+    void wait_events(uint32_t timeout_ms) override {
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(timeout_ms, kMaxWaitMs)));
+    }
+
+    void sleep_ms(uint32_t ms) override { SDL_Delay(ms); }
+
+    bool present(const SurfaceView& screen, bool force) override {
+        if (!m_texture) return false;
+        const uint64_t now = SDL_GetTicks64();
+        if (!force && !m_force_next && now - m_last_present < kPresentIntervalMs) return false;
+        SDL_UpdateTexture(m_texture, nullptr, screen.pixels, screen.pitch * static_cast<int>(sizeof(uint32_t)));
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(m_renderer);
+        SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+        SDL_RenderPresent(m_renderer);
+        m_last_present = now;
+        m_force_next = false;
+        return true;
+    }
+
+    void set_cursor(const Cursor& cursor) override {
+        if (!cursor) {
+            SDL_ShowCursor(SDL_DISABLE);
+            return;
+        }
+        SDL_Cursor* c = nullptr;
+        if (auto it = m_cursors.find(cursor.id()); it != m_cursors.end()) {
+            c = it->second;
+        } else {
+            c = make_cursor(cursor);
+            if (!c) return;
+            m_cursors[cursor.id()] = c;
+        }
+        SDL_SetCursor(c);
+        SDL_ShowCursor(SDL_ENABLE);
+    }
+
+private:
+    static SDL_Cursor* make_cursor(const Cursor& cursor) {
+        if (cursor.is_system()) {
+            return SDL_CreateSystemCursor(cursor.system_kind() == SystemCursor::Wait ? SDL_SYSTEM_CURSOR_WAIT
+                                                                                     : SDL_SYSTEM_CURSOR_ARROW);
+        }
+        const CursorShape* shape = cursor.shape();
+        if (!shape) return nullptr;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, shape->width, shape->height, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!s) return nullptr;
+        SDL_LockSurface(s);
+        for (int32_t y = 0; y < shape->height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch);
+            for (int32_t x = 0; x < shape->width; ++x) {
+                const size_t i = static_cast<size_t>(y) * shape->width + x;
+                row[x] = shape->opaque[i] ? (0xFF000000u | (shape->colours[i] & 0xFFFFFFu)) : 0u;
+            }
+        }
+        SDL_UnlockSurface(s);
+        SDL_Cursor* c = SDL_CreateColorCursor(s, shape->hot_spot.x, shape->hot_spot.y);
+        SDL_FreeSurface(s);
+        return c;
+    }
+
+    void translate(const SDL_Event& ev, std::vector<InputEvent>& out) {
+        InputEvent e;
+        switch (ev.type) {
+            case SDL_MOUSEMOTION:
+                e.kind = InputEvent::Kind::MouseMove;
+                e.position = clamp_to_screen(ev.motion.x, ev.motion.y);
+                out.push_back(e);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                e.kind = ev.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
+                e.position = clamp_to_screen(ev.button.x, ev.button.y);
+                if (ev.button.button == SDL_BUTTON_LEFT) e.button = MouseButton::Left;
+                else if (ev.button.button == SDL_BUTTON_RIGHT) e.button = MouseButton::Right;
+                else if (ev.button.button == SDL_BUTTON_MIDDLE) e.button = MouseButton::Middle;
+                else break;
+                out.push_back(e);
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                const uint32_t vk = virtual_key(ev.key.keysym.sym);
+                if (!vk) break;
+                e.kind = ev.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+                e.vk = vk;
+                e.shift = (ev.key.keysym.mod & KMOD_SHIFT) != 0;
+                e.caps_lock = (ev.key.keysym.mod & KMOD_CAPS) != 0;
+                out.push_back(e);
+                break;
+            }
+            case SDL_QUIT:
+                e.kind = InputEvent::Kind::CloseRequest;
+                out.push_back(e);
+                break;
+            case SDL_WINDOWEVENT:
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: e.kind = InputEvent::Kind::Activated; break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: e.kind = InputEvent::Kind::Deactivated; break;
+                    case SDL_WINDOWEVENT_MINIMIZED: e.kind = InputEvent::Kind::Minimized; break;
+                    case SDL_WINDOWEVENT_RESTORED: e.kind = InputEvent::Kind::Restored; break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        // The display lost what it showed: give it the screen again.
+                        m_force_next = true;
+                        e.kind = InputEvent::Kind::Exposed;
+                        break;
+                    default: return;
+                }
+                out.push_back(e);
+                break;
+            default: break;
+        }
+    }
+
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    SDL_Texture* m_texture = nullptr;
+    std::map<uint64_t, SDL_Cursor*> m_cursors;
+    uint64_t m_last_present = 0;
+    bool m_force_next = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> create_sdl_backend(std::string& error) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("SDL video: ") + SDL_GetError();
+        return nullptr;
+    }
+    SetTextEngine(&ttf_text_engine());
+    return std::make_unique<SdlBackend>();
+}
+
+std::unique_ptr<Backend> create_backend_from_environment(std::string& error) {
+    const char* backend = std::getenv("HUEPAD_BACKEND");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if ((backend && std::strcmp(backend, "headless") == 0) || (driver && std::strcmp(driver, "dummy") == 0)) {
+        auto headless = std::make_unique<HeadlessBackend>();
+        // Nobody scripts this run: let virtual time pass while it waits.
+        headless->set_auto_advance(true);
+        return headless;
+    }
+    if (auto sdl = create_sdl_backend(error)) return sdl;
+    auto headless = std::make_unique<HeadlessBackend>();
+    headless->set_auto_advance(true);
+    return headless;
+}
+
+}  // namespace huepad
