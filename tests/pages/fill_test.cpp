@@ -1,0 +1,424 @@
+// The hit test, the click fill and the whole-page fill, driven by a virtual
+// clock and recording fakes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <utility>
+
+#include "pages/load_pages.h"
+#include "pages/palette.h"
+#include "page_fixtures.h"
+
+namespace huepad {
+namespace {
+
+using test::BoxRecorder;
+using test::LogOn;
+using test::TempDir;
+
+// Loads a colour layer from line art given top row first: '#' line, '.'
+// blank, a digit d the value d (for patches of a code), 'z' 255. Rows are
+// padded with lines to a multiple of 4 pixels, as page widths are.
+void load_picture(LoadPages& store, std::vector<std::string> rows) {
+    for (auto& row : rows) row.resize((row.size() + 3) / 4 * 4, '#');
+    const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
+    std::vector<uint8_t> bottom_up(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const char c = rows[static_cast<size_t>(y)][static_cast<size_t>(x)];
+            bottom_up[static_cast<size_t>(h - 1 - y) * w + x] =
+                c == '#' ? 0 : c == '.' ? 225 : c == 'z' ? 255 : static_cast<uint8_t>(c - '0');
+        }
+    const auto file = test::indexed_file(w, h, bottom_up);
+    MemorySource source(file);
+    ASSERT_EQ(store.LoadCOLFrom(source, "picture"), 1);
+}
+
+// A page of the given size with pseudo-random short lines, so regions have
+// ragged borders and the order of the flood matters.
+void load_random_page(LoadPages& store, int w, int h, uint32_t seed) {
+    uint32_t s = seed;
+    auto next = [&s] { return (s = s * 1664525u + 1013904223u) >> 8; };
+    std::vector<uint8_t> bottom_up(static_cast<size_t>(w) * h, 225);
+    for (int n = 0; n < w * h / 40; ++n) {
+        int x = static_cast<int>(next() % w), y = static_cast<int>(next() % h);
+        const bool across = next() & 1;
+        for (int k = 0; k < 6; ++k, across ? ++x : ++y)
+            if (x < w && y < h) bottom_up[static_cast<size_t>(y) * w + x] = 0;
+    }
+    const auto file = test::indexed_file(w, h, bottom_up);
+    MemorySource source(file);
+    ASSERT_EQ(store.LoadCOLFrom(source, "random"), 1);
+}
+
+std::vector<uint8_t> pixels_of(const LoadPages& store) {
+    const uint8_t* p = store.colour_pixels();
+    return {p, p + static_cast<size_t>(store.width()) * store.height()};
+}
+
+// Sounds, frames and pumped messages in the order they happened.
+struct Recorder final : PagePainter, MessagePump, FillSoundPlayer {
+    const LoadPages* store = nullptr;
+    VirtualClock* clock = nullptr;
+    uint32_t ms_per_paint = 0;
+    uint32_t ms_per_pump = 0;
+    std::vector<std::string> events;
+    std::vector<std::vector<uint8_t>> frames;
+    int pumps = 0;
+
+    void PaintPage() override {
+        events.push_back("paint");
+        frames.push_back(pixels_of(*store));
+        if (clock) clock->advance_ms(ms_per_paint);
+    }
+    bool PumpOne() override {
+        ++pumps;
+        if (clock) clock->advance_ms(ms_per_pump);
+        return false;
+    }
+    void PlayWave(int i) override { events.push_back("play " + std::to_string(i)); }
+    void LoopWave(int i) override { events.push_back("loop " + std::to_string(i)); }
+    void StopWave() override { events.push_back("stop"); }
+
+    FillHooks hooks(bool with_pump = true) {
+        FillHooks h;
+        h.clock = clock;
+        h.painter = this;
+        h.pump = with_pump ? this : nullptr;
+        h.sound = this;
+        h.random_no_repeat = [](int lo, int hi) { return lo == 1 && hi == 34 ? 17 : -1; };
+        return h;
+    }
+    std::vector<std::string> sounds() const {
+        std::vector<std::string> out;
+        for (const auto& e : events)
+            if (e != "paint") out.push_back(e);
+        return out;
+    }
+};
+
+TEST(IsPointOnDIBFillLocation, AcceptsOnlyFillablePointsOnThePage) {
+    LoadPages store;
+    LogOn log;
+    TempDir dir;
+    EXPECT_EQ(store.IsPointOnDIBFillLocation(0, 0, 5), 0) << "no page: every point refused";
+    load_picture(store, {"#..5", "...."});
+    struct Case {
+        int x, y, code, expected;
+    };
+    const Case cases[] = {
+        {1, 0, 5, 1},   {0, 0, 5, 0},    {3, 0, 5, 0},   {3, 0, 6, 1},  {3, 1, 225, 0}, {3, 1, 224, 1},
+        {-1, 0, 5, 0},  {4, 0, 5, 0},    {0, -1, 5, 0},  {0, 2, 5, 0},  {1, 0, 300, 0}, {1, 0, -1, 0},
+        {2, 1, 0, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(store.IsPointOnDIBFillLocation(c.x, c.y, c.code), c.expected)
+            << "x " << c.x << " y " << c.y << " code " << c.code;
+    const std::string text = test::read_text("log.txt");
+    EXPECT_NE(text.find("LoadPages::IsPointOnDIBFillLocation NOT x -1 y 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("LoadPages::IsPointOnDIBFillLocation NOT x 0 y 0\n"), std::string::npos) << text;
+}
+
+TEST(FillAt, FillsTheRegionAroundTheSeedOnly) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> before;
+        int x, y, code;
+        std::vector<std::string> after;
+        uint32_t taken;
+    };
+    const Case cases[] = {
+        {"single enclosed pixel keeps its value", {"###", "#.#", "###"}, 1, 1, 5, {"###", "#.#", "###"}, 1},
+        {"region bounded by lines and edges", {"..#..", "..#..", "###.."}, 0, 0, 7, {"77#..", "77#..", "###.."}, 5},
+        {"pixels holding the code are borders",
+         {".....", ".#5#.", ".#.#.", ".###.", "....."}, 0, 0, 5,
+         {"55555", "5#5#5", "5#.#5", "5###5", "55555"}, 17},
+        {"a coloured region is refilled with another code", {"3#.", "3#.", "33#"}, 0, 2, 4, {"4#.", "4#.", "44#"}, 5},
+        {"value 255 is fillable like any other", {"z.#"}, 0, 0, 2, {"22#"}, 3},
+    };
+    for (const Case& c : cases) {
+        LoadPages store;
+        Recorder r;
+        load_picture(store, c.before);
+        r.store = &store;
+        const FillStats stats = store.FillAt(r.hooks(), c.x, c.y, c.code);
+        LoadPages expected;
+        load_picture(expected, c.after);
+        EXPECT_EQ(pixels_of(store), pixels_of(expected)) << c.name;
+        EXPECT_EQ(stats.taken, c.taken) << c.name;
+        EXPECT_EQ(stats.frames, 0u) << c.name;
+        EXPECT_EQ(r.pumps, static_cast<int>(c.taken)) << c.name << ": one message after every pixel";
+        EXPECT_EQ(r.sounds(), (std::vector<std::string>{"play 17"})) << c.name;
+        EXPECT_EQ(r.frames.size(), 1u) << c.name << ": drawn once, at the end";
+    }
+}
+
+TEST(FillAt, RefillWithTheSameCodeIsRefusedAnotherCodeTakesTheWholeRegion) {
+    LoadPages store;
+    load_picture(store, {"..#", "..#", "###"});
+    Recorder r;
+    r.store = &store;
+    ASSERT_EQ(store.IsPointOnDIBFillLocation(0, 0, 40), 1);
+    store.FillAt(r.hooks(), 0, 0, 40);
+    EXPECT_EQ(store.IsPointOnDIBFillLocation(1, 1, 40), 0);
+    ASSERT_EQ(store.IsPointOnDIBFillLocation(1, 1, 41), 1);
+    store.FillAt(r.hooks(), 1, 1, 41);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) EXPECT_EQ(store.pixel(x, y), 41) << x << "," << y;
+}
+
+// A region of n pixels: the first n pixels of a 100 x 40 page in reading
+// order are blank, the rest lines.
+void load_region_of(LoadPages& store, int n) {
+    std::vector<std::string> rows(40, std::string(100, '#'));
+    for (int i = 0; i < n; ++i) rows[static_cast<size_t>(i / 100)][static_cast<size_t>(i % 100)] = '.';
+    load_picture(store, rows);
+}
+
+TEST(FillAt, FrameAfterEvery2501PixelsTaken) {
+    struct Case {
+        int region;
+        uint32_t taken, frames;
+    };
+    // The seed is taken twice: one pixel more than the region.
+    const Case cases[] = {{2499, 2500, 0}, {2500, 2501, 1}, {3999, 4000, 1}, {4000, 4001, 1}, {1, 1, 0}};
+    for (const Case& c : cases) {
+        for (const bool pump : {true, false}) {
+            LoadPages store;
+            load_region_of(store, c.region);
+            Recorder r;
+            VirtualClock clock(1000, 1);
+            r.store = &store;
+            r.clock = &clock;
+            const FillStats stats = store.FillAt(r.hooks(pump), 0, 0, 9);
+            EXPECT_EQ(stats.taken, c.taken) << "region " << c.region << " pump " << pump;
+            EXPECT_EQ(stats.frames, c.frames) << "region " << c.region << " pump " << pump;
+            EXPECT_EQ(r.frames.size(), c.frames + 1) << "region " << c.region;
+            EXPECT_EQ(r.sounds(), (std::vector<std::string>{"play 17"})) << "no loop without 450 ms";
+        }
+    }
+}
+
+TEST(FillAt, LoopSoundFromTheFirstFrameLaterThan450ms) {
+    LoadPages store;
+    std::vector<std::string> rows(100, std::string(200, '.'));
+    load_picture(store, rows);  // 20000 pixels: 7 frames
+    Recorder r;
+    VirtualClock clock(5000, 1);
+    r.store = &store;
+    r.clock = &clock;
+    r.ms_per_paint = 230;  // each frame takes 230 ms to show
+    const FillStats stats = store.FillAt(r.hooks(), 10, 10, 3);
+    EXPECT_EQ(stats.taken, 20001u);
+    EXPECT_EQ(stats.frames, 7u);
+    // Frames at about 0, 230 and 460 ms: the third is the first past 450.
+    const std::vector<std::string> expected = {"play 17", "paint", "paint", "loop 35", "paint", "paint",
+                                               "paint",   "paint", "paint", "paint",   "stop"};
+    EXPECT_EQ(r.events, expected);
+}
+
+TEST(FillAt, AtMostOneFramePerTick) {
+    // A clock that moves only every third reading: each frame must wait for
+    // the next tick, so no two frames share a tick.
+    struct SlowClock final : Clock {
+        uint32_t t = 0, reads = 0;
+        uint32_t now_ms() override { return (++reads % 3 == 0) ? ++t : t; }
+    } clock;
+    struct TickPainter final : PagePainter {
+        SlowClock* clock;
+        std::vector<uint32_t> ticks;
+        void PaintPage() override { ticks.push_back(clock->t); }
+    } painter;
+    painter.clock = &clock;
+    LoadPages store;
+    load_picture(store, std::vector<std::string>(100, std::string(200, '.')));
+    FillHooks hooks;
+    hooks.clock = &clock;
+    hooks.painter = &painter;
+    const FillStats stats = store.FillAt(hooks, 0, 0, 3);
+    ASSERT_EQ(stats.frames, 7u);
+    for (size_t i = 1; i < stats.frames; ++i) EXPECT_LT(painter.ticks[i - 1], painter.ticks[i]) << "frame " << i;
+}
+
+// The flood as a plain breadth-first search over a std::deque, the way the
+// order is defined; the frames it would show are compared with FillAt's.
+std::vector<std::vector<uint8_t>> reference_fill_frames(std::vector<uint8_t> dib, int w, int h, int x, int y,
+                                                        uint8_t code, uint32_t& taken) {
+    std::vector<std::vector<uint8_t>> frames;
+    std::deque<std::pair<int, int>> queue{{x, y}};
+    auto at = [&](int px, int py) -> uint8_t& { return dib[static_cast<size_t>(w) * (h - 1 - py) + px]; };
+    int counter = 0;
+    taken = 0;
+    while (!queue.empty()) {
+        const auto [cx, cy] = queue.front();
+        const std::pair<int, int> next[] = {{cx, cy - 1}, {cx, cy + 1}, {cx - 1, cy}, {cx + 1, cy}};
+        for (const auto& [nx, ny] : next) {
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+            uint8_t& v = at(nx, ny);
+            if (v != 0 && v != code) {
+                queue.emplace_back(nx, ny);
+                v = code;
+            }
+        }
+        queue.pop_front();
+        ++taken;
+        if (++counter > 2500) {
+            counter = 0;
+            frames.push_back(dib);
+        }
+    }
+    frames.push_back(dib);
+    return frames;
+}
+
+TEST(FillAt, FramesShowTheBreadthFirstOrderExactly) {
+    for (const bool pump : {true, false}) {
+        LoadPages store;
+        load_random_page(store, 300, 200, 7);
+        // A seed in the big open area.
+        int sx = 150, sy = 100;
+        while (store.pixel(sx, sy) == 0) ++sx;
+        uint32_t expected_taken = 0;
+        const auto expected = reference_fill_frames(pixels_of(store), 300, 200, sx, sy, 77, expected_taken);
+        ASSERT_GT(expected.size(), 3u) << "the region should span several frames";
+        Recorder r;
+        VirtualClock clock(0, 1);
+        r.store = &store;
+        r.clock = &clock;
+        const FillStats stats = store.FillAt(r.hooks(pump), sx, sy, 77);
+        EXPECT_EQ(stats.taken, expected_taken);
+        ASSERT_EQ(r.frames.size(), expected.size()) << "pump " << pump;
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(r.frames[i] == expected[i]) << "frame " << i;
+    }
+}
+
+TEST(FillAt, SeedOffThePageOrNoPageDoesNothing) {
+    Recorder r;
+    LoadPages empty;
+    r.store = &empty;
+    EXPECT_EQ(empty.FillAt(r.hooks(), 0, 0, 5).taken, 0u);
+    LoadPages store;
+    load_picture(store, {"....", "...."});
+    r.store = &store;
+    const auto before = pixels_of(store);
+    const int seeds[][2] = {{-1, 0}, {4, 0}, {0, -1}, {0, 2}, {100000, 100000}};
+    for (const auto& s : seeds) {
+        EXPECT_EQ(store.FillAt(r.hooks(), s[0], s[1], 5).taken, 0u) << s[0] << "," << s[1];
+        EXPECT_EQ(pixels_of(store), before);
+    }
+    EXPECT_EQ(store.FillAt(r.hooks(), 0, 0, 256).taken, 0u);
+    EXPECT_EQ(store.FillAt(r.hooks(), 0, 0, -1).taken, 0u);
+    EXPECT_EQ(pixels_of(store), before);
+    EXPECT_TRUE(r.events.empty());
+}
+
+// ---- ClearPage ----
+
+// The sweep written out plainly; returns the frames and counts.
+struct SweepResult {
+    std::vector<std::vector<uint8_t>> frames;
+    uint32_t taken = 0;
+    uint32_t first_frame_after = 0;
+};
+SweepResult reference_sweep(std::vector<uint8_t> dib, int w, int h) {
+    SweepResult out;
+    std::vector<uint8_t> mask(dib.size(), 1);
+    const int sx = w / 2, sy = h / 2;
+    int cx = sx, cy = sy, fx = sx, fy = sy;
+    std::deque<std::pair<int, int>> queue{{sx, sy}};
+    for (;;) {
+        while (!queue.empty() && cx + cy < fx + fy + 6) {
+            std::tie(cx, cy) = queue.front();
+            const std::pair<int, int> next[] = {{cx, cy - 1}, {cx, cy + 1}, {cx - 1, cy}, {cx + 1, cy}};
+            for (const auto& [nx, ny] : next) {
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                const size_t i = static_cast<size_t>(w) * (h - 1 - ny) + nx;
+                if (mask[i] == 225) continue;
+                queue.emplace_back(nx, ny);
+                mask[i] = 225;
+                if (dib[i] != 0) dib[i] = 225;
+            }
+            queue.pop_front();
+            ++out.taken;
+        }
+        fx = cx;
+        fy = cy;
+        if (out.frames.empty()) out.first_frame_after = out.taken;
+        out.frames.push_back(dib);
+        if (queue.empty()) break;
+    }
+    out.frames.push_back(dib);
+    return out;
+}
+
+TEST(ClearPage, SweepsTheWholePageInAGrowingDiamond) {
+    LoadPages store;
+    load_random_page(store, 844, 540, 3);
+    // Colour a few regions first: whatever the picture, only lines survive.
+    FillHooks quiet;
+    for (int k = 0; k < 20; ++k) {
+        const int x = 40 * k + 5, y = 25 * k + 3;
+        if (store.IsPointOnDIBFillLocation(x, y, 100 + k)) store.FillAt(quiet, x, y, 100 + k);
+    }
+    const auto before = pixels_of(store);
+    const SweepResult expected = reference_sweep(before, 844, 540);
+    ASSERT_EQ(expected.taken, 455761u);
+    ASSERT_EQ(expected.frames.size(), 117u);
+    ASSERT_EQ(expected.first_frame_after, 74u);
+
+    Recorder r;
+    VirtualClock clock(0, 1);
+    r.store = &store;
+    r.clock = &clock;
+    r.ms_per_paint = 10;
+    const FillStats stats = store.ClearPage(r.hooks());
+    EXPECT_EQ(stats.taken, 455761u);
+    EXPECT_EQ(stats.frames, 116u);
+    EXPECT_EQ(r.pumps, 116) << "one message per frame";
+    ASSERT_EQ(r.frames.size(), 117u);
+    for (size_t i = 0; i < r.frames.size(); ++i) ASSERT_TRUE(r.frames[i] == expected.frames[i]) << "frame " << i;
+    const auto after = pixels_of(store);
+    for (size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i], before[i] == 0 ? 0 : 225) << i;
+    ASSERT_EQ(store.work_buffer().size(), after.size()) << "the mask stays allocated";
+    // Sounds: 37 at once, 36 looped from the first frame past 450 ms, stopped.
+    const auto sounds = r.sounds();
+    EXPECT_EQ(sounds, (std::vector<std::string>{"play 37", "loop 36", "stop"}));
+    EXPECT_EQ(r.events.front(), "play 37");
+    EXPECT_EQ(r.events.back(), "stop");
+}
+
+TEST(ClearPage, ShortSweepPlaysOnlyItsStartSound) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"tiny page", {"1#3.", "5#.."}},
+        {"single pixel", {"7"}},
+        {"only lines", {"####", "####"}},
+    };
+    for (const Case& c : cases) {
+        LoadPages store;
+        load_picture(store, c.rows);
+        const auto before = pixels_of(store);
+        Recorder r;
+        VirtualClock clock(0, 1);
+        r.store = &store;
+        r.clock = &clock;
+        const FillStats stats = store.ClearPage(r.hooks());
+        EXPECT_EQ(stats.taken, before.size() + 1) << c.name;
+        const auto after = pixels_of(store);
+        for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[i] == 0 ? 0 : 225) << c.name << " " << i;
+        EXPECT_EQ(r.sounds(), (std::vector<std::string>{"play 37"})) << c.name;
+    }
+    LoadPages empty;
+    Recorder r;
+    r.store = &empty;
+    EXPECT_EQ(empty.ClearPage(r.hooks()).taken, 0u);
+    EXPECT_TRUE(r.events.empty());
+}
+
+}  // namespace
+}  // namespace huepad
