@@ -41,8 +41,7 @@ const DialogHeaderRow dialogHeaders[kDialogKindCount] = {
     {WS_POPUP, 0, 0, 0, 512, 384, u"", u"", u"", 0, u""},
 };
 
-const DialogItemRow* const dialogItems[kDialogKindCount] = {aboutItems, solutionAskItems, solutionItems,
-                                                            endingItems};
+const DialogItemRow* const dialogItems[kDialogKindCount] = {aboutItems, solutionAskItems, solutionItems, endingItems};
 
 namespace {
 

@@ -41,8 +41,8 @@ struct DialogHeaderRow {
     const char16_t* menu;
     const char16_t* windowClass;
     const char16_t* caption;
-    uint16_t pointSize;          // written only with DS_SETFONT
-    const char16_t* typeFace;    // written only with DS_SETFONT
+    uint16_t pointSize;        // written only with DS_SETFONT
+    const char16_t* typeFace;  // written only with DS_SETFONT
 };
 
 // One button row; a row whose windowClass is null ends a list.

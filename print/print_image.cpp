@@ -85,8 +85,7 @@ bool ExpandPrintDib(const std::vector<uint8_t>& print, const PrintDibHeader& hea
 }
 
 void StretchToRect(const SurfaceView& src, const SurfaceView& dst, const PrintRect& dest) {
-    if (!src.pixels || !dst.pixels || src.width <= 0 || src.height <= 0 || dest.right <= 0 || dest.bottom <= 0)
-        return;
+    if (!src.pixels || !dst.pixels || src.width <= 0 || src.height <= 0 || dest.right <= 0 || dest.bottom <= 0) return;
     const int64_t x0 = std::max<int64_t>(0, dest.left);
     const int64_t y0 = std::max<int64_t>(0, dest.top);
     const int64_t x1 = std::min<int64_t>(dst.width, int64_t{dest.left} + dest.right);

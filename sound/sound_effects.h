@@ -67,7 +67,7 @@ public:
 
     // The voice, for the mixer. attach_to sets the voice to the mixer's rate
     // and attaches it; detach_from detaches it (after which the clips may be
-    // replaced again).
+    // replaced again). Detach before the mixer or this object goes away.
     WaveVoice& voice() { return m_voice; }
     void attach_to(audio::AudioMixer& mixer);
     void detach_from(audio::AudioMixer& mixer);

@@ -11,7 +11,9 @@ constexpr int kMinRate = 1000;
 constexpr int kMaxRate = 384000;
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) { return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24); }
+uint32_t le32(const uint8_t* p) {
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
 
 std::optional<WaveFormat> refuse(std::string* why, const char* reason) {
     if (why) *why = reason;
@@ -38,7 +40,9 @@ std::optional<WaveFormat> ParseWave(const uint8_t* bytes, size_t size, std::stri
         const uint8_t* chunk = bytes + at;
         const uint32_t chunk_size = le32(chunk + 4);
         const size_t body = at + 8;
-        if (chunk_size > end - body) return refuse(why, std::memcmp(chunk, "data", 4) == 0 ? "data chunk runs past the end" : "chunk runs past the end");
+        if (chunk_size > end - body)
+            return refuse(
+                why, std::memcmp(chunk, "data", 4) == 0 ? "data chunk runs past the end" : "chunk runs past the end");
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             if (have_format) return refuse(why, "two format chunks");
             if (chunk_size < 16) return refuse(why, "format chunk too short");
@@ -52,7 +56,8 @@ std::optional<WaveFormat> ParseWave(const uint8_t* bytes, size_t size, std::stri
             if (format.bits != 8 && format.bits != 16) return refuse(why, "not 8 or 16 bits per sample");
             if (rate < kMinRate || rate > kMaxRate) return refuse(why, "sample rate out of range");
             format.sample_rate = static_cast<int>(rate);
-            if (block_align != format.channels * format.bits / 8) return refuse(why, "block size does not match the format");
+            if (block_align != format.channels * format.bits / 8)
+                return refuse(why, "block size does not match the format");
             have_format = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!have_format) return refuse(why, "data chunk before the format chunk");

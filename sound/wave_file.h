@@ -13,11 +13,11 @@ namespace huepad {
 
 // A view into the image: the samples stay where they are.
 struct WaveFormat {
-    int channels = 0;        // 1 or 2
-    int sample_rate = 0;     // frames per second, 1000 to 384000
-    int bits = 0;            // 8 (unsigned) or 16 (signed)
+    int channels = 0;               // 1 or 2
+    int sample_rate = 0;            // frames per second, 1000 to 384000
+    int bits = 0;                   // 8 (unsigned) or 16 (signed)
     const uint8_t* data = nullptr;  // first frame, inside the image
-    size_t frames = 0;       // whole frames in the data chunk
+    size_t frames = 0;              // whole frames in the data chunk
 };
 
 // Parses `size` bytes at `bytes`. On refusal returns none and, if `why` is

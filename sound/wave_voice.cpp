@@ -4,6 +4,9 @@
 
 namespace huepad {
 
+// The request word keeps its two flags in the low bits of the clip's address.
+static_assert(alignof(WaveClip) >= 4);
+
 WaveVoice::WaveVoice(int output_rate) { set_output_rate(output_rate); }
 
 void WaveVoice::set_output_rate(int output_rate) {

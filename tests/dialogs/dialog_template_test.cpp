@@ -126,9 +126,9 @@ TEST(DialogTemplate, OtherBaseUnitsScaleWithTruncation) {
     const DialogBaseUnits units{7, 15};
     const std::optional<DialogTemplate> t = BuildDialogTemplate(DialogAbout, units);
     ASSERT_TRUE(t);
-    EXPECT_EQ(u16_at(*t, 14), 205);  // 180 x 8 / 7
-    EXPECT_EQ(u16_at(*t, 16), 192);  // 180 x 16 / 15
-    EXPECT_EQ(u16_at(*t, 24 + 8), 65);   // 57 x 8 / 7
+    EXPECT_EQ(u16_at(*t, 14), 205);       // 180 x 8 / 7
+    EXPECT_EQ(u16_at(*t, 16), 192);       // 180 x 16 / 15
+    EXPECT_EQ(u16_at(*t, 24 + 8), 65);    // 57 x 8 / 7
     EXPECT_EQ(u16_at(*t, 24 + 10), 157);  // 148 x 16 / 15
     EXPECT_EQ(u16_at(*t, 24 + 12), 73);   // 64 x 8 / 7
     EXPECT_EQ(u16_at(*t, 24 + 14), 26);   // 25 x 16 / 15
@@ -240,7 +240,9 @@ TEST_F(RunTemplateDialogTest, HandsTheLayoutToTheRunAndReturnsItsResult) {
         int answer;
         int width;
         size_t buttons;
-    } cases[] = {{DialogAbout, 1, 360, 1}, {DialogSolutionAsk, 6, 312, 2}, {DialogSolutionAsk, 2, 312, 2},
+    } cases[] = {{DialogAbout, 1, 360, 1},
+                 {DialogSolutionAsk, 6, 312, 2},
+                 {DialogSolutionAsk, 2, 312, 2},
                  {DialogEnding, 1, 1024, 1}};
     for (const auto& c : cases) {
         int calls = 0;

@@ -74,8 +74,8 @@ TEST(BitmapSizing, LargestPrintableAreaStaysInRange) {
 }
 
 TEST(BitmapSizing, LogsTheLayout) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("huepad-print-log-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("huepad-print-log-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(dir);

@@ -63,8 +63,12 @@ TEST_F(SoundEffectsTest, LevelsOf8And16BitWavesComeOutOnBothChannels) {
         float level;
     };
     const Case cases[] = {
-        {"8-bit top", 8, 255, 127.0f / 128.0f}, {"8-bit bottom", 8, 0, -1.0f}, {"8-bit centre", 8, 128, 0.0f},
-        {"8-bit quarter", 8, 160, 0.25f},       {"16-bit half", 16, 16384, 0.5f}, {"16-bit bottom", 16, -32768, -1.0f},
+        {"8-bit top", 8, 255, 127.0f / 128.0f},
+        {"8-bit bottom", 8, 0, -1.0f},
+        {"8-bit centre", 8, 128, 0.0f},
+        {"8-bit quarter", 8, 160, 0.25f},
+        {"16-bit half", 16, 16384, 0.5f},
+        {"16-bit bottom", 16, -32768, -1.0f},
         {"16-bit small", 16, -3, -3.0f / 32768.0f},
     };
     for (const Case& c : cases) {
@@ -134,8 +138,8 @@ TEST_F(SoundEffectsTest, ANewPlayReplacesTheSoundWithAShortFade) {
     const int rate = 48000;
     const int fade = rate * WaveVoice::kFadeMilliseconds / 1000;
     m_effects.voice().set_output_rate(rate);
-    set(35, make_wav(16, constant(16384, 100)));    // +0.5, looped
-    set(7, make_wav(16, constant(-8192, 22050)));   // -0.25, once
+    set(35, make_wav(16, constant(16384, 100)));   // +0.5, looped
+    set(7, make_wav(16, constant(-8192, 22050)));  // -0.25, once
     m_effects.LoopWave(35);
     mix(3 * kBlock);
 
@@ -254,9 +258,15 @@ TEST_F(SoundEffectsTest, PlaysFromTheUiThreadWhileTheAudioThreadMixes) {
     });
     for (int i = 0; i < 20000; ++i) {
         switch (i % 3) {
-            case 0: m_effects.LoopWave(35); break;
-            case 1: m_effects.PlayWave(1); break;
-            default: m_effects.StopWave(); break;
+            case 0:
+                m_effects.LoopWave(35);
+                break;
+            case 1:
+                m_effects.PlayWave(1);
+                break;
+            default:
+                m_effects.StopWave();
+                break;
         }
     }
     done = true;

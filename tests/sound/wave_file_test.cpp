@@ -28,11 +28,12 @@ TEST(WaveFile, ReadsThePcmKinds) {
         {"empty data", make_wav(8, {}), 1, 22050, 8, 0},
         // A chunk the reader does not know comes first; odd sizes are padded.
         {"LIST first, odd size",
-         riff({{"LIST", {1, 2, 3}}, {"fmt ", fmt_body(1, 22050, 8)}, {"data", sample_bytes(8, {9, 9, 9})}}), 1,
-         22050, 8, 3},
+         riff({{"LIST", {1, 2, 3}}, {"fmt ", fmt_body(1, 22050, 8)}, {"data", sample_bytes(8, {9, 9, 9})}}), 1, 22050,
+         8, 3},
         // A format chunk longer than 16 bytes (with an extension size field).
         {"long format chunk",
-         riff({{"fmt ", [] {
+         riff({{"fmt ",
+                [] {
                     auto f = fmt_body(1, 22050, 16);
                     f.push_back(0), f.push_back(0);
                     return f;

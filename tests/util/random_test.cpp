@@ -125,14 +125,16 @@ TEST_F(RandomTest, NoRepeatReturnsTheDrawOrTheNextFreeValueAbove) {
         {"draw free, others taken", {1, 7, 9, 34}, 8},
         {"draw taken", {8}, 9},
         {"run taken", {8, 9, 10, 11}, 12},
-        {"wraps past 34 to 1", {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
-                                28, 29, 30, 31, 32, 33, 34},
+        {"wraps past 34 to 1",
+         {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34},
          1},
-        {"wraps and skips", {1, 2, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
-                              28, 29, 30, 31, 32, 33, 34},
+        {"wraps and skips",
+         {1,  2,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34},
          3},
-        {"only one below the draw left", {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-                                          22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34},
+        {"only one below the draw left",
+         {1,  2,  3,  4,  5,  6,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+          19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34},
          7},
     };
     for (const Case& c : cases) {
@@ -186,9 +188,7 @@ TEST_F(RandomTest, NoRepeatOutsideItsFlagsNeitherHangsNorWritesOutOfBounds) {
 
     // Ranges the flags cannot hold fall back to a plain draw and leave them.
     std::memset(usedChoices, 0, sizeof usedChoices);
-    const struct {
-        int32_t lo, hi;
-    } outside[] = {{1, 35}, {0, 34}, {-5, 5}, {1, 1000}, {10, 2}};
+    const struct { int32_t lo, hi; } outside[] = {{1, 35}, {0, 34}, {-5, 5}, {1, 1000}, {10, 2}};
     for (const auto& c : outside) {
         const int32_t v = RandomNoRepeat(c.lo, c.hi);
         if (c.lo <= c.hi) {
