@@ -42,6 +42,10 @@ public:
     // cell; it must hand the work to the UI thread (thread-safe post).
     void PublishMainWindow(uint32_t window, std::function<void(uint32_t window)> on_request);
 
+    // Stops hearing later copies (before the window goes away). The cell
+    // keeps the handle; a later copy that reads it finds nobody to ask.
+    void WithdrawMainWindow() { StopListening(); }
+
     // The shared cell as seen now (0 when the guard holds no cell).
     uint32_t SharedMainWindow() const;
 

@@ -1,0 +1,169 @@
+#include "app/startup.h"
+
+#include <string>
+
+#include "app/diagnostics.h"
+#include "app/display_mode.h"
+#include "app/single_instance.h"
+#include "dialogs/drawbrdr.h"
+#include "music/midi_manager.h"
+#include "platform/audio/sdl_audio_stream.h"
+#include "platform/audio/software_mixer.h"
+#include "platform/midi/system_music.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/window/dialog.h"
+#include "platform/window/window_system.h"
+#include "resources/catalogue.h"
+#include "sound/sound_effects.h"
+#include "ui/buttons.h"
+#include "ui/main_window.h"
+#include "ui/resource_images.h"
+#include "ui/ui_state.h"
+
+namespace huepad {
+
+uint32_t timerInterval = 50;
+
+namespace {
+
+// The guard lives for the whole process: its lock is what tells a later copy
+// that this one runs.
+SingleInstanceGuard singleInstanceGuard;
+
+struct MainClass {
+    const char* name = nullptr;
+    WindowProc proc;
+    const char* icon = nullptr;
+};
+MainClass mainClass;
+
+// Where the window's handle is published for later copies (null in tests).
+SingleInstanceGuard* publishTo = nullptr;
+
+void ResetButtonSlots() {
+    startButton.hWnd = {};
+    for (ButtonSlot& slot : controlButtons) slot.hWnd = {};
+    for (ButtonSlot& slot : colorButtons) slot.hWnd = {};
+    for (ButtonSlot& slot : swatchButtons) slot.hWnd = {};
+}
+
+}  // namespace
+
+SingleInstanceGuard& GetSingleInstanceGuard() { return singleInstanceGuard; }
+
+void RegisterMainClass() {
+    mainClass.name = kMainClassName;
+    mainClass.proc = &MainWindowProc;
+    mainClass.icon = "HPDIcon";
+}
+
+WindowHandle CreateMainWindow(int show_command) {
+    WindowSystem& ws = window_system();
+    WindowSpec spec;
+    spec.kind = WindowKind::TopLevel;
+    spec.title = kMainWindowTitle;
+    spec.rect = Rect::from_size(0, 0, 1024, 768);
+    spec.display = true;
+    spec.visible = false;
+    spec.proc = mainClass.proc ? mainClass.proc : WindowProc(&MainWindowProc);
+    const WindowHandle window = ws.create_window(std::move(spec));
+    if (!window) return {};
+    mainWindow = window;
+    if (publishTo) {
+        // A later copy's request arrives on the guard's thread; the window
+        // system takes it from there to the UI thread.
+        WindowSystem* system = &ws;
+        publishTo->PublishMainWindow(window.value, [system](uint32_t) { system->request_foreground(); });
+    }
+    ws.set_icon(LoadIconResource(mainClass.icon ? mainClass.icon : "HPDIcon"));
+
+    SetFullScreenMode(window);
+    topBottomBorder = LoadBitmapResource("TopBottomBorder");
+    leftRightBorder = LoadBitmapResource("LeftRightBorder");
+    hbmTitles = LoadBitmapResource("Titles");
+    GetSoundEffects().LoadWaves(resources::resource_folder());
+
+    if (!ws.set_timer(window, kMainTimerId, timerInterval)) {
+        const std::string text = LoadResString(2, 0);
+        const std::string caption = LoadResString(1, 1);
+        show_message_box(window, text, caption, MB_ICONEXCLAMATION);
+        OnDestroy(window);
+        return {};
+    }
+    ws.show_window(window, show_command);
+    return window;
+}
+
+void OnDestroy(WindowHandle window) {
+    WindowSystem& ws = window_system();
+    editCursor.reset();
+    ws.kill_timer(window, kMainTimerId);
+    DeleteButtonFaces();
+    RestoreScreenMode();
+    ws.post_quit_message(0);
+}
+
+int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) {
+    ResetUiState();
+    ResetButtonSlots();
+    publishTo = options.guard;
+    WindowSystem ws(std::move(backend));
+    install_message_box();
+
+    // One audio stream for music and effects. Without a sound card the
+    // stream runs on SDL's dummy driver or stays silent; it says which.
+    std::unique_ptr<audio::SdlAudioStream> stream;
+    std::unique_ptr<audio::SoftwareMixer> unheard;
+    audio::AudioMixer* mixer = nullptr;
+    std::unique_ptr<midi::SystemMusic> music;
+    if (options.real_audio) {
+        stream = std::make_unique<audio::SdlAudioStream>();
+        mixer = &stream->mixer();
+        Log("audio driver: %s", stream->running() ? stream->driver().c_str() : "none, silent");
+        music = std::make_unique<midi::SystemMusic>(*mixer, stream->block_frames());
+    } else {
+        unheard = std::make_unique<audio::SoftwareMixer>(audio::SdlAudioStream::kSampleRate);
+        mixer = unheard.get();
+    }
+
+    RegisterMainClass();
+    int exit_code = 0;
+    const WindowHandle window = CreateMainWindow(SW_SHOWNORMAL);
+    if (window) {
+        GetSoundEffects().attach_to(*mixer);
+        music::GetMidiManager().InitializeFileNames(music::kMusicFileNames, ws.find(window));
+        music::GetMidiManager().InitializedMIDI();
+        Log("MidiManager.InitializedMIDI();");
+        Message msg;
+        while (ws.get_message(msg)) {
+            ws.translate_message(msg);
+            ws.dispatch_message(msg);
+        }
+        exit_code = static_cast<int>(msg.wparam);
+        GetSoundEffects().StopWave();
+        GetSoundEffects().detach_from(*mixer);
+    }
+    // Later copies are no longer heard once the window system is about to go.
+    if (options.guard) options.guard->WithdrawMainWindow();
+    publishTo = nullptr;
+    music::GetMidiManager().StopMusic();
+    music.reset();
+    uninstall_message_box();
+    return exit_code;
+}
+
+int WinMain() {
+    InitLogSwitchFromEnvironment();
+    char name[64];
+    BuildMutexName(name);
+    if (!singleInstanceGuard.TryAcquire(name)) return 0;
+    std::string error;
+    std::unique_ptr<Backend> backend = create_backend_from_environment(error);
+    if (!error.empty()) Log("%s", error.c_str());
+    if (!backend) return 0;
+    ProgramOptions options;
+    options.guard = &singleInstanceGuard;
+    return RunProgram(std::move(backend), options);
+}
+
+}  // namespace huepad

@@ -1,0 +1,54 @@
+#pragma once
+// The program's entry and exit: the single-instance guard, the main window,
+// the display mode, the bitmaps and sound effects kept for the run, the
+// window timer, the music, the message loop, and the shut-down sequence that
+// runs when the main window is destroyed.
+#include <cstdint>
+#include <memory>
+
+#include "platform/window/backend.h"
+#include "platform/window/window.h"
+
+namespace huepad {
+
+namespace audio {
+class AudioMixer;
+}
+
+class SingleInstanceGuard;
+
+// Window timer 1 of the main window; its messages are ignored.
+constexpr uintptr_t kMainTimerId = 1;
+extern uint32_t timerInterval;  // 50 ms
+
+// The guard every copy of the program takes before anything else.
+SingleInstanceGuard& GetSingleInstanceGuard();
+
+// Records the main window's class: name "HUEPAD0K", the main window
+// procedure, the icon "HPDIcon". Nothing is registered with the platform:
+// CreateMainWindow makes the window from this record.
+void RegisterMainClass();
+// Creates and prepares the main window; the null handle when the program
+// must stop. `show_command` is an SW_* value.
+WindowHandle CreateMainWindow(int show_command);
+// The shut-down sequence: cursors, timer, button faces, display mode, then
+// the quit message (exit code 0).
+void OnDestroy(WindowHandle window);
+
+// What the program runs on. The real program: the SDL audio device with the
+// built-in synthesizer for the music, and its guard's window cell. Tests:
+// an in-memory mixer that nobody renders, no music device, no guard.
+struct ProgramOptions {
+    bool real_audio = true;
+    SingleInstanceGuard* guard = nullptr;  // published to once the window exists
+};
+
+// Runs the program on `backend` from the window's creation to the end of the
+// message loop; returns the exit code (0). The caller has taken the guard.
+int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options);
+
+// The entry: guard, back end chosen from the environment, RunProgram.
+// Returns the process exit code, 0 on every path.
+int WinMain();
+
+}  // namespace huepad

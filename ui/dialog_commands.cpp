@@ -1,0 +1,26 @@
+#include "platform/window/window_system.h"
+#include "ui/commands.h"
+
+namespace huepad {
+
+// The closing screen, the About box, the solution and printing come with
+// their own screens; until those are part of the program these commands only
+// keep the window usable.
+void OnClose(WindowHandle window) { window_system().destroy_window(window); }
+
+LResult OnPrint(WindowHandle window) {
+    window_system().set_focus(window);
+    return 1;
+}
+
+LResult OnInfo(WindowHandle window) {
+    window_system().set_focus(window);
+    return 1;
+}
+
+LResult OnSolve(WindowHandle window) {
+    window_system().set_focus(window);
+    return 0;
+}
+
+}  // namespace huepad

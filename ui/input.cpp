@@ -1,0 +1,169 @@
+#include "ui/input.h"
+
+#include "pages/load_pages.h"
+#include "platform/window/window_system.h"
+#include "sound/sound_effects.h"
+#include "ui/buttons.h"
+#include "ui/commands.h"
+#include "ui/main_window.h"
+#include "ui/ui_state.h"
+#include "util/clock.h"
+#include "util/random.h"
+
+namespace huepad {
+
+namespace {
+
+// How long a shortcut shows its button pushed in.
+constexpr uint32_t kPressMs = 125;
+
+class WindowPagePainter final : public PagePainter {
+public:
+    explicit WindowPagePainter(WindowHandle window) : m_window(window) {}
+    void PaintPage() override { huepad::PaintPage(m_window); }
+
+private:
+    WindowHandle m_window;
+};
+
+// Takes one message of the thread, as the program's own loop would. The
+// quit message is left for that loop.
+class WindowMessagePump final : public MessagePump {
+public:
+    bool PumpOne() override {
+        WindowSystem& ws = window_system();
+        Message msg;
+        if (!ws.peek_message(msg, {}, 0, 0, PeekRemove::Keep) || msg.message == WM_QUIT) return false;
+        if (!ws.peek_message(msg, {}, 0, 0, PeekRemove::Remove)) return false;
+        ws.translate_message(msg);
+        ws.dispatch_message(msg);
+        return true;
+    }
+};
+
+class EffectPlayer final : public FillSoundPlayer {
+public:
+    void PlayWave(int index) override { huepad::PlayWave(index); }
+    void LoopWave(int index) override { huepad::LoopWave(index); }
+    void StopWave() override { huepad::StopWave(); }
+};
+
+// After a fill: the cursor that fits where the mouse is now comes back
+// through a mouse move of its own.
+void RefreshCursor(WindowHandle window) {
+    WindowSystem& ws = window_system();
+    const Point p = ws.cursor_position();
+    lastCursorPos = p;
+    ws.post_message(window, WM_MOUSEMOVE, 0, make_lparam(p.x, p.y));
+    ws.set_focus(window);
+}
+
+void ShowWaitAndDisable(WindowHandle window) {
+    WindowSystem& ws = window_system();
+    currentCursor = waitCursor;
+    ws.set_cursor(currentCursor);
+    ws.enable_window(window, false);
+}
+
+}  // namespace
+
+void PressButton(WindowHandle window, WindowHandle button, int32_t command, ExtraPause extra) {
+    WindowSystem& ws = window_system();
+    ws.send_message(button, BM_SETSTATE, 1, 0);
+    ws.sleep(kPressMs);
+    ws.send_message(button, BM_SETSTATE, 0, 0);
+    if (extra == ExtraPause::Yes) ws.sleep(kPressMs);
+    ws.post_message(window, WM_COMMAND, make_wparam(static_cast<uint32_t>(command), 0), 0);
+}
+
+LResult OnChar(WindowHandle window, uint32_t character) {
+    if (appState == StatePlaying) {
+        switch (character) {
+        case 'C': case 'c': PressButton(window, controlButtons[2].hWnd, ID_CLEAR, ExtraPause::No); break;
+        case 'I': case 'i': PressButton(window, controlButtons[4].hWnd, ID_INFO, ExtraPause::No); break;
+        case 'P': case 'p': PressButton(window, controlButtons[1].hWnd, ID_PRINT, ExtraPause::No); break;
+        case 'Q': case 'q': PressButton(window, controlButtons[0].hWnd, ID_QUIT, ExtraPause::Yes); break;
+        case 'S': case 's': PressButton(window, controlButtons[3].hWnd, ID_SOLVE, ExtraPause::No); break;
+        default: break;
+        }
+    }
+    window_system().set_focus(window);
+    return 0;
+}
+
+LResult OnKeyDown(WindowHandle window, uint32_t virtual_key) {
+    switch (virtual_key) {
+    case VK_RETURN:
+    case VK_SPACE:
+        if (appState != StatePlaying) PressButton(window, startButton.hWnd, ID_START, ExtraPause::No);
+        break;
+    case VK_PRIOR:
+    case VK_UP:
+        if (appState == StatePlaying) PressButton(window, controlButtons[5].hWnd, ID_UP, ExtraPause::No);
+        break;
+    case VK_NEXT:
+    case VK_DOWN:
+        if (appState == StatePlaying) PressButton(window, controlButtons[6].hWnd, ID_DOWN, ExtraPause::No);
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+LResult OnMouseMove(WindowHandle /*window*/, LParam position) {
+    if (appState != StatePlaying) return 0;
+    // The words are unsigned: a position left of or above the window reads
+    // as a large value and so lies off the page.
+    const int32_t x = static_cast<int32_t>(low_word(static_cast<uintptr_t>(position)));
+    const int32_t y = static_cast<int32_t>(high_word(static_cast<uintptr_t>(position)));
+    lastCursorPos = {x, y};
+    const bool on_page = x >= kPageLeft && x < kPageRight && y >= kPageTop && y < kPageBottom;
+    currentCursor = on_page ? editCursor : arrowCursor;
+    window_system().set_cursor(currentCursor);
+    return 0;
+}
+
+LResult OnLeftClick(WindowHandle window, LParam position) {
+    const int32_t px = x_from_lparam(position) - kPageLeft;
+    const int32_t py = y_from_lparam(position) - kPageTop;
+    LoadPages& pages = GetLoadPages();
+    if (!pages.IsPointOnDIBFillLocation(px, py, fillCode)) return 0;
+    ShowWaitAndDisable(window);
+    WindowPagePainter painter(window);
+    WindowMessagePump pump;
+    EffectPlayer sound;
+    FillHooks hooks;
+    hooks.clock = &GetClock();
+    hooks.painter = &painter;
+    hooks.pump = &pump;
+    hooks.sound = &sound;
+    hooks.random_no_repeat = [](int lo, int hi) { return RandomNoRepeat(lo, hi); };
+    pages.FillAt(hooks, px, py, fillCode);
+    window_system().enable_window(window, true);
+    DrainInput(window);
+    pages.MarkPainted();
+    RefreshCursor(window);
+    return 0;
+}
+
+LResult OnClear(WindowHandle window) {
+    LoadPages& pages = GetLoadPages();
+    if (pages.IsBlank()) return 0;
+    ShowWaitAndDisable(window);
+    WindowPagePainter painter(window);
+    WindowMessagePump pump;
+    EffectPlayer sound;
+    FillHooks hooks;
+    hooks.clock = &GetClock();
+    hooks.painter = &painter;
+    hooks.pump = &pump;
+    hooks.sound = &sound;
+    pages.ClearPage(hooks);
+    window_system().enable_window(window, true);
+    DrainInput(window);
+    pages.MarkBlank();
+    RefreshCursor(window);
+    return 0;
+}
+
+}  // namespace huepad

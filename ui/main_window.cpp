@@ -1,0 +1,235 @@
+#include "ui/main_window.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "app/diagnostics.h"
+#include "app/startup.h"
+#include "dialogs/drawbrdr.h"
+#include "dialogs/intro_screen.h"
+#include "music/midi_manager.h"
+#include "pages/load_pages.h"
+#include "pages/page_counter.h"
+#include "platform/window/dialog.h"
+#include "platform/window/window_system.h"
+#include "sound/sound_effects.h"
+#include "ui/buttons.h"
+#include "ui/commands.h"
+#include "ui/input.h"
+#include "ui/resource_images.h"
+#include "ui/ui_state.h"
+
+namespace huepad {
+
+namespace {
+
+// The click of a color or swatch button.
+constexpr int kButtonClickWave = 38;
+
+// The title block of a page in "Titles": 196 x 40 at (0, 40 x page number),
+// shown between the Up and Down buttons.
+constexpr int32_t kTitleWidth = 196;
+constexpr int32_t kTitleHeight = 40;
+constexpr int32_t kTitleX = 414;
+constexpr int32_t kTitleY = 705;
+
+// Pushes a button in and lets it out again: each change of its state makes
+// it draw itself anew, which shows the current selection.
+void Redraw(WindowHandle button) {
+    WindowSystem& ws = window_system();
+    ws.send_message(button, BM_SETSTATE, 1, 0);
+    ws.send_message(button, BM_SETSTATE, 0, 0);
+}
+
+// Makes sure "printer.dta" exists (one 32-bit 0 when made) and reads its
+// word. Every file error is ignored: the word then keeps 0.
+void EnsurePrinterFile() {
+    printerSetting = 0;
+    int fd = open("printer.dta", O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        fd = open("printer.dta", O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return;
+        const int32_t zero = 0;
+        (void)!write(fd, &zero, sizeof zero);
+    }
+    if (lseek(fd, 0, SEEK_SET) == 0) {
+        int32_t word = 0;
+        if (read(fd, &word, sizeof word) == static_cast<ssize_t>(sizeof word)) printerSetting = word;
+    }
+    close(fd);
+}
+
+}  // namespace
+
+void DrawTitle(DeviceContext& dc) {
+    const int32_t row = GetPageCounter().GetPageFileNumber();
+    if (!hbmTitles.empty()) dc.copy_from(kTitleX, kTitleY, hbmTitles, 0, kTitleHeight * row, kTitleWidth, kTitleHeight);
+}
+
+void OnCreate(WindowHandle /*window*/) {
+    GetLoadPages().InitPalette();
+    arrowCursor = Cursor::system(SystemCursor::Arrow);
+    editCursor = LoadCursorResource("EditCursor");
+    waitCursor = Cursor::system(SystemCursor::Wait);
+    currentCursor = arrowCursor;
+    hollowBrush = hollow_brush();
+}
+
+void ReportNoUsablePage(WindowHandle window) {
+    // Text in buffer 0, caption in buffer 1, as every message box of the program.
+    const std::string text = LoadResString(9, 0);
+    const std::string caption = LoadResString(5, 1);
+    ShowMessageBox(text, caption, MB_OK | MB_ICONEXCLAMATION);
+    // No closing screen and no save: there is no page to keep.
+    window_system().destroy_window(window);
+}
+
+void OnPaint(WindowHandle window) {
+    WindowSystem& ws = window_system();
+    PaintInfo paint = ws.begin_paint(window);
+    if (appState == StatePlaying) {
+        GetPageCounter();
+        DestroyStartButton();
+        ws.enable_window(window, false);
+        {
+            OffscreenDC offscreen(paint.dc, 1024, 768);
+            DrawBorder(offscreen.MemoryDC());
+            GetLoadPages().PaintDib(offscreen.MemoryDC().surface());
+            DrawTitle(offscreen.MemoryDC());
+            offscreen.BlitTo(paint.dc, 0, 0);
+            ws.enable_window(window, true);
+            DrainInput(window);
+            ws.set_focus(window);
+        }
+    }
+    if (appState == StateFirstPaint) {
+        appState = StateIntro;
+        ws.post_message(window, UM_CREATE_START_BUTTON, 0, 0);
+    }
+    if (appState != StatePlaying) {
+        IntroScreen intro(paint.dc);
+    }
+    ws.end_paint(window, paint);
+
+    if (appState == StateStarting) {
+        appState = StatePlaying;
+        PageCounter& counter = GetPageCounter();
+        Log("WM_PAINT : pageCounter.GetPageNumber() %i", counter.GetPageNumber());
+        ws.post_message(window, UM_CREATE_PLAY_BUTTONS, 0, 0);
+        int index = counter.GetPageNumber();
+        int loaded = GetLoadPages().LoadCOL(colFileNames[index], topFileNames[index]);
+        Log("WM_PAINT LoadCOL: finished loading file name: %s", colFileNames[index]);
+        // One try per page of the ring: a ring with no page that loads must
+        // not keep the program turning for ever.
+        for (int tries = 1; !loaded && tries < kPageCount; ++tries) {
+            ++counter;
+            index = counter.GetPageNumber();
+            loaded = GetLoadPages().LoadCOL(colFileNames[index], topFileNames[index]);
+        }
+        if (!loaded) {
+            ReportNoUsablePage(window);
+            return;
+        }
+        if (counter.GetPageNumber() != 0) ws.invalidate(window, nullptr, false);
+        currentCursor = editCursor;
+        ws.set_cursor(currentCursor);
+    }
+}
+
+void SelectColor(int32_t id) {
+    const int previous = selectedColor - kFirstColorId;
+    PlayWave(kButtonClickWave);
+    selectedColor = id;
+    colorBase = (id - kFirstColorId) * kSwatchCount;
+    fillCode = selectedSwatch + colorBase - (kFirstSwatchId - 1);
+    if (previous >= 0 && previous < kColorCount) Redraw(colorButtons[previous].hWnd);
+    for (const ButtonSlot& slot : swatchButtons) Redraw(slot.hWnd);
+}
+
+void SelectSwatch(int32_t id) {
+    const int previous = selectedSwatch - kFirstSwatchId;
+    PlayWave(kButtonClickWave);
+    selectedSwatch = id;
+    fillCode = id + colorBase - (kFirstSwatchId - 1);
+    if (previous >= 0 && previous < kSwatchCount) Redraw(swatchButtons[previous].hWnd);
+}
+
+void OnStart(WindowHandle window) {
+    EnsurePrinterFile();
+    WindowSystem& ws = window_system();
+    ws.enable_window(window, false);
+    inputBlocked = 0;
+    appState = StateStarting;
+    ws.invalidate(window, nullptr, false);
+}
+
+LResult OnCommand(Window& window, WParam wparam, LParam lparam) {
+    // Only the id counts: a button's double-click notification runs its
+    // command like a click.
+    const int32_t id = static_cast<int32_t>(low_word(wparam));
+    if (id >= kFirstColorId && id <= kLastColorId) {
+        SelectColor(id);
+        return 0;
+    }
+    if (id >= kFirstSwatchId && id <= kLastSwatchId) {
+        SelectSwatch(id);
+        return 0;
+    }
+    const WindowHandle hwnd = window.handle();
+    switch (id) {
+    case ID_QUIT: return OnQuit(hwnd);
+    case ID_PRINT: return OnPrint(hwnd);
+    case ID_CLEAR: return OnClear(hwnd);
+    case ID_SOLVE: return OnSolve(hwnd);
+    case ID_INFO: return OnInfo(hwnd);
+    case ID_UP: return PreviousPage(hwnd);
+    case ID_DOWN: return NextPage(hwnd);
+    case ID_START: OnStart(hwnd); return 0;
+    default: return default_window_proc(window, WM_COMMAND, wparam, lparam);
+    }
+}
+
+void DrainInput(WindowHandle window) {
+    WindowSystem& ws = window_system();
+    Message msg;
+    while (ws.peek_message(msg, window, WM_KEYFIRST, WM_KEYLAST, PeekRemove::Remove)) {
+    }
+    while (ws.peek_message(msg, window, WM_MOUSEFIRST, WM_MOUSELAST, PeekRemove::Remove)) {
+    }
+}
+
+LResult MainWindowProc(Window& window, uint32_t message, WParam wparam, LParam lparam) {
+    WindowSystem& ws = window.system();
+    const WindowHandle hwnd = window.handle();
+    switch (message) {
+    case WM_CREATE: OnCreate(hwnd); return 0;
+    case WM_DESTROY: OnDestroy(hwnd); return 0;
+    case WM_SETFOCUS: ws.set_cursor(currentCursor); return 0;
+    case WM_KILLFOCUS: return 0;
+    case WM_PAINT: OnPaint(hwnd); return 0;
+    case WM_CLOSE: OnClose(hwnd); return 0;
+    case WM_ACTIVATEAPP:
+        Log("WM_ACTIVATEAPP HWnd %i", static_cast<int>(hwnd.value));
+        music::GetMidiManager().ActivateApp(wparam != 0 ? 1 : 0, &window);
+        return 0;
+    case WM_SETCURSOR:
+        ws.set_cursor(currentCursor);
+        ws.set_focus(hwnd);
+        return 0;
+    case WM_DRAWITEM: return DrawButton(draw_item_from(lparam));
+    case WM_KEYDOWN: return OnKeyDown(hwnd, static_cast<uint32_t>(wparam));
+    case WM_CHAR: return inputBlocked ? 0 : OnChar(hwnd, static_cast<uint32_t>(wparam));
+    case WM_COMMAND: return inputBlocked ? 0 : OnCommand(window, wparam, lparam);
+    case WM_TIMER: return 0;
+    case WM_MOUSEMOVE:
+        if (inputBlocked) return 0;
+        if (ws.focus() != hwnd) ws.set_focus(hwnd);
+        return OnMouseMove(hwnd, lparam);
+    case WM_LBUTTONDOWN: return inputBlocked ? 0 : OnLeftClick(hwnd, lparam);
+    case UM_CREATE_PLAY_BUTTONS: CreatePlayButtons(hwnd); return 0;
+    case UM_CREATE_START_BUTTON: CreateStartButton(hwnd); return 0;
+    default: return default_window_proc(window, message, wparam, lparam);
+    }
+}
+
+}  // namespace huepad

@@ -1,0 +1,54 @@
+#include "ui/resource_images.h"
+
+#include "resources/catalogue.h"
+
+namespace huepad {
+namespace {
+
+std::optional<resources::DecodedBitmap> Decode(const resources::CatalogueEntry* entry) {
+    if (!entry) return std::nullopt;
+    const std::vector<uint8_t> bytes = resources::read_resource(*entry);
+    if (bytes.empty()) return std::nullopt;
+    return resources::decode_bmp(bytes);
+}
+
+Bitmap ToBitmap(const std::optional<resources::DecodedBitmap>& decoded) {
+    if (!decoded || decoded->width <= 0 || decoded->height <= 0) return {};
+    Bitmap bitmap(decoded->width, decoded->height);
+    const SurfaceView view = bitmap.view();
+    for (int y = 0; y < decoded->height; ++y) {
+        const uint32_t* src = decoded->pixels.data() + static_cast<size_t>(y) * decoded->width;
+        uint32_t* dst = view.row(y);
+        for (int x = 0; x < decoded->width; ++x) dst[x] = src[x] & 0x00FFFFFFu;
+    }
+    return bitmap;
+}
+
+}  // namespace
+
+Bitmap LoadBitmapResource(const char* name) { return ToBitmap(Decode(resources::find_bitmap(name))); }
+Bitmap LoadBitmapResource(int id) { return ToBitmap(Decode(resources::find_bitmap(id))); }
+
+Cursor LoadCursorResource(const char* name) {
+    const auto decoded = Decode(resources::find_cursor(name));
+    if (!decoded) return {};
+    CursorShape shape;
+    shape.width = decoded->width;
+    shape.height = decoded->height;
+    shape.colours.reserve(decoded->pixels.size());
+    shape.opaque.reserve(decoded->pixels.size());
+    for (const uint32_t p : decoded->pixels) {
+        shape.colours.push_back(p & 0x00FFFFFFu);
+        shape.opaque.push_back((p >> 24) != 0 ? 1 : 0);
+    }
+    shape.hot_spot = {resources::kHotSpotX, resources::kHotSpotY};
+    return Cursor::from_shape(std::move(shape));
+}
+
+IconImage LoadIconResource(const char* name) {
+    const auto decoded = Decode(resources::find_icon(name));
+    if (!decoded) return {};
+    return IconImage{decoded->width, decoded->height, decoded->pixels};
+}
+
+}  // namespace huepad
