@@ -75,7 +75,10 @@ public:
     void set_cursor(const Cursor& cursor) override;
 
 private:
-    void push(InputEvent e) { m_pending.push_back(e); }
+    void push(InputEvent e) {
+        e.time = m_clock.now_ms();
+        m_pending.push_back(e);
+    }
 
     VirtualClock m_clock;
     std::deque<InputEvent> m_pending;

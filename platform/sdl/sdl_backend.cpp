@@ -11,6 +11,7 @@
 #include "platform/sdl/text_ttf.h"
 #include "platform/window/messages.h"
 #include "platform/window/window_system.h"
+#include "util/clock.h"
 
 namespace huepad {
 
@@ -149,7 +150,10 @@ public:
 
     void poll_events(std::vector<InputEvent>& out) override {
         SDL_Event ev;
+        const size_t first = out.size();
         while (SDL_PollEvent(&ev)) translate(ev, out);
+        const uint32_t now = GetClock().now_ms();
+        for (size_t i = first; i < out.size(); ++i) out[i].time = now;
     }
 
     void wait_events(uint32_t timeout_ms) override {

@@ -102,7 +102,7 @@ public:
         int em = spec.height < 0 ? -spec.height : (spec.height == 0 ? 16 : spec.height);
         if (spec.height > 0) {
             // A positive height is the whole cell: scale the em so the cell fits.
-            if (TTF_Font* probe = TTF_OpenFontIndexDPI(file.c_str(), em, 72, 72, index)) {
+            if (TTF_Font* probe = TTF_OpenFontIndexDPI(file.c_str(), em, index, 72, 72)) {
                 const int cell = TTF_FontHeight(probe);
                 TTF_CloseFont(probe);
                 if (cell > 0) em = std::max(1, static_cast<int>(std::lround(static_cast<double>(em) * em / cell)));
@@ -113,7 +113,7 @@ public:
             if (auto face = it->second.lock()) return face;
         }
         // At 72 dots per inch a point is a pixel, so the size is the em in pixels.
-        TTF_Font* font = TTF_OpenFontIndexDPI(file.c_str(), em, 72, 72, index);
+        TTF_Font* font = TTF_OpenFontIndexDPI(file.c_str(), em, index, 72, 72);
         if (!font) return nullptr;
         auto face = std::make_shared<TtfFace>(font);
         m_cache[key] = face;

@@ -37,6 +37,8 @@ struct InputEvent {
     uint32_t vk = 0;
     bool shift = false;
     bool caps_lock = false;
+    uint32_t time = 0;     // GetClock() when it happened (double clicks are timed with it)
+    uint32_t buttons = 0;  // set by the layer: the MK_* mouse buttons held after it
 };
 
 // The 32 x 32 (or other size) window icon, 0xAARRGGBB, top row first.

@@ -91,6 +91,8 @@ int run_modal_dialog(const DialogSpec& spec, DialogProc proc, LParam param) {
     const auto shared_proc = std::make_shared<DialogProc>(std::move(proc));
     const std::optional<uint32_t> background = spec.background;
     ws.proc = [shared_proc, background](Window& w, uint32_t message, WParam wparam, LParam lparam) -> LResult {
+        // A dialog procedure starts with WM_INITDIALOG; creation is the layer's.
+        if (message == WM_CREATE) return 0;
         const LResult r = (*shared_proc)(w, message, wparam, lparam);
         if (message == WM_INITDIALOG || is_ctlcolor(message) || r != 0) return r;
         return dialog_default(w, *shared_proc, background, message, wparam, lparam);

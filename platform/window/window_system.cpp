@@ -1,6 +1,7 @@
 #include "platform/window/window_system.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <stdexcept>
 
@@ -191,95 +192,88 @@ public:
         }
     }
 
-    static uint32_t key_state(const WindowSystem& s) { return s.m_mouse_buttons; }
-
-    static void queue_input(WindowSystem& s, Window* target, uint32_t message, WParam wparam, LParam lparam) {
+    // The message an input event makes, decided now; nullopt when it is
+    // dropped (no window, or a disabled one). `commit` records a click for
+    // double-click detection.
+    static std::optional<Message> resolve(WindowSystem& s, const InputEvent& e, bool commit) {
         Message m;
-        m.window = target->m_handle;
-        m.message = message;
-        m.wparam = wparam;
-        m.lparam = lparam;
-        m.time = GetClock().now_ms();
-        m.point = s.m_mouse;
-        s.m_input.push_back(m);
-    }
-
-    static void handle_mouse(WindowSystem& s, const InputEvent& e) {
-        s.m_mouse = e.position;
-        uint32_t bit = 0;
-        switch (e.button) {
-            case MouseButton::Left: bit = MK_LBUTTON; break;
-            case MouseButton::Right: bit = MK_RBUTTON; break;
-            case MouseButton::Middle: bit = MK_MBUTTON; break;
+        m.time = e.time;
+        m.point = e.position;
+        if (e.kind == InputEvent::Kind::KeyDown || e.kind == InputEvent::Kind::KeyUp) {
+            Window* target = s.find(s.m_focus);
+            if (!target || !chain_enabled(target)) return std::nullopt;
+            m.window = target->m_handle;
+            m.wparam = e.vk;
+            if (e.kind == InputEvent::Kind::KeyDown) {
+                // The character the key types rides in bits 16-23, where
+                // translate_message finds it.
+                const uint32_t ch = character_for_key(e.vk, e.shift, e.caps_lock);
+                m.message = WM_KEYDOWN;
+                m.lparam = static_cast<LParam>(1u | (ch << 16));
+            } else {
+                m.message = WM_KEYUP;
+                m.lparam = static_cast<LParam>(1u | 0xC0000000u);
+            }
+            return m;
         }
-        if (e.kind == InputEvent::Kind::MouseDown) s.m_mouse_buttons |= bit;
-        if (e.kind == InputEvent::Kind::MouseUp) s.m_mouse_buttons &= ~bit;
-
         Window* target = s.find(s.m_capture);
         if (!target) {
-            Window* top = nullptr;
-            for (auto it = s.m_top.rbegin(); it != s.m_top.rend() && !top; ++it) top = hit_test(it->get(), e.position);
-            target = top;
+            for (auto it = s.m_top.rbegin(); it != s.m_top.rend() && !target; ++it) {
+                target = hit_test(it->get(), e.position);
+            }
         }
-        if (!target) return;
         // Input for a disabled window (or one inside a disabled window) is
         // dropped, as the program expects while its window is disabled.
-        if (!chain_enabled(target)) return;
+        if (!target || !chain_enabled(target)) return std::nullopt;
         const Rect sr = target->screen_rect();
-        const LParam pos = make_lparam(e.position.x - sr.left, e.position.y - sr.top);
-        const WParam keys = key_state(s);
-
+        m.window = target->m_handle;
+        m.lparam = make_lparam(e.position.x - sr.left, e.position.y - sr.top);
+        m.wparam = e.buttons;
         if (e.kind == InputEvent::Kind::MouseMove) {
-            queue_input(s, target, WM_MOUSEMOVE, keys, pos);
-            return;
+            m.message = WM_MOUSEMOVE;
+            return m;
         }
         const bool down = e.kind == InputEvent::Kind::MouseDown;
-        uint32_t message = 0;
         switch (e.button) {
-            case MouseButton::Left: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
-            case MouseButton::Right: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
-            case MouseButton::Middle: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+            case MouseButton::Left: m.message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+            case MouseButton::Right: m.message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+            case MouseButton::Middle: m.message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
         }
         if (down) {
-            const uint32_t now = GetClock().now_ms();
             const bool dbl = s.m_last_click_valid && s.m_last_click_window == target->m_handle &&
-                             s.m_last_click_button == e.button && now - s.m_last_click_time <= kDoubleClickMs &&
+                             s.m_last_click_button == e.button && e.time - s.m_last_click_time <= kDoubleClickMs &&
                              std::abs(e.position.x - s.m_last_click_point.x) <= kDoubleClickSlop &&
                              std::abs(e.position.y - s.m_last_click_point.y) <= kDoubleClickSlop;
-            if (dbl) {
-                s.m_last_click_valid = false;
-                if (target->m_spec.double_clicks) message += 2;  // xBUTTONDOWN -> xBUTTONDBLCLK
-            } else {
-                s.m_last_click_valid = true;
+            if (dbl && target->m_spec.double_clicks) m.message += 2;  // xBUTTONDOWN -> xBUTTONDBLCLK
+            if (commit) {
+                s.m_last_click_valid = !dbl;
                 s.m_last_click_window = target->m_handle;
                 s.m_last_click_button = e.button;
-                s.m_last_click_time = now;
+                s.m_last_click_time = e.time;
                 s.m_last_click_point = e.position;
             }
         }
-        queue_input(s, target, message, keys, pos);
-    }
-
-    static void handle_key(WindowSystem& s, const InputEvent& e) {
-        Window* target = s.find(s.m_focus);
-        if (!target || !chain_enabled(target)) return;
-        if (e.kind == InputEvent::Kind::KeyDown) {
-            // The character the key types rides in bits 16-23, where
-            // translate_message finds it.
-            const uint32_t ch = character_for_key(e.vk, e.shift, e.caps_lock);
-            queue_input(s, target, WM_KEYDOWN, e.vk, static_cast<LParam>(1u | (ch << 16)));
-        } else {
-            queue_input(s, target, WM_KEYUP, e.vk, static_cast<LParam>(1u | 0xC0000000u));
-        }
+        return m;
     }
 
     static void handle_event(WindowSystem& s, const InputEvent& e) {
         switch (e.kind) {
             case InputEvent::Kind::MouseMove:
             case InputEvent::Kind::MouseDown:
-            case InputEvent::Kind::MouseUp: handle_mouse(s, e); break;
+            case InputEvent::Kind::MouseUp: {
+                s.m_mouse = e.position;
+                uint32_t bit = e.button == MouseButton::Left    ? MK_LBUTTON
+                               : e.button == MouseButton::Right ? MK_RBUTTON
+                                                                : MK_MBUTTON;
+                if (e.kind == InputEvent::Kind::MouseDown) s.m_mouse_buttons |= bit;
+                if (e.kind == InputEvent::Kind::MouseUp) s.m_mouse_buttons &= ~bit;
+                InputEvent q = e;
+                q.buttons = s.m_mouse_buttons;
+                s.m_input.push_back(q);
+                break;
+            }
             case InputEvent::Kind::KeyDown:
-            case InputEvent::Kind::KeyUp: handle_key(s, e); break;
+            case InputEvent::Kind::KeyUp: s.m_input.push_back(e); break;
             case InputEvent::Kind::Activated: set_activation(s, true); break;
             case InputEvent::Kind::Deactivated: set_activation(s, false); break;
             case InputEvent::Kind::Minimized:
@@ -341,10 +335,19 @@ public:
             if (remove == PeekRemove::Remove) s.m_quit = false;
             return true;
         }
-        for (auto it = s.m_input.begin(); it != s.m_input.end(); ++it) {
-            if (!matches(s, *it, filter, first, last)) continue;
-            out = *it;
+        for (auto it = s.m_input.begin(); it != s.m_input.end();) {
+            std::optional<Message> m = resolve(s, *it, false);
+            if (!m) {
+                it = s.m_input.erase(it);
+                continue;
+            }
+            if (!matches(s, *m, filter, first, last)) {
+                ++it;
+                continue;
+            }
+            out = *m;
             if (remove == PeekRemove::Remove) {
+                out = *resolve(s, *it, true);
                 s.m_input.erase(it);
                 // The window under the mouse picks the cursor before it gets
                 // the mouse message (not while a button holds the mouse).

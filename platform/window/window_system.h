@@ -11,8 +11,9 @@
 // nothing is there, get_message presents the screen and waits on the back
 // end. Input is turned into messages when the queue is pumped: mouse messages
 // go to the deepest visible window under the mouse (or the button holding the
-// mouse), keys to the focus window; input for a window that is disabled, or
-// whose ancestor is disabled, is dropped there and then.
+// mouse), keys to the focus window, each decided when the message is taken;
+// input for a window that is disabled, or whose ancestor is disabled, is
+// dropped then.
 //
 // Threads: everything here is UI-thread only, except request_foreground(),
 // which may be called from any thread or a signal handler.
@@ -186,7 +187,10 @@ private:
     uint32_t m_next_handle = 0x100;
     int m_depth = 0;
     std::deque<Message> m_posted;
-    std::deque<Message> m_input;
+    // Mouse and key input, turned into messages when taken: the window it
+    // goes to is the one under the mouse, holding the mouse, or with the
+    // focus at that moment.
+    std::deque<InputEvent> m_input;
     bool m_quit = false;
     int m_quit_code = 0;
     struct Timer {
