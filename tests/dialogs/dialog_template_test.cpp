@@ -172,6 +172,23 @@ TEST(DialogTemplate, ReaderRefusesEveryCutShortImage) {
     EXPECT_FALSE(ReadDialogTemplate(unterminated.data(), unterminated.size()));
 }
 
+TEST(DialogTemplate, ReaderSurvivesEveryByteChanged) {
+    const std::optional<DialogTemplate> t = BuildDialogTemplate(DialogSolutionAsk);
+    ASSERT_TRUE(t);
+    for (size_t at = 0; at < t->size; ++at) {
+        for (uint8_t v : {0x00, 0x01, 0x40, 0x7F, 0xFF}) {
+            // Exactly the template's bytes, so a read past them is caught by tools like ASan.
+            std::vector<uint8_t> b(t->block.begin(), t->block.begin() + static_cast<long>(t->size));
+            b[at] = v;
+            const std::optional<DialogLayout> layout = ReadDialogTemplate(b.data(), b.size());
+            // Each item takes at least 24 bytes of the image.
+            if (layout) {
+                EXPECT_LE(layout->items.size() * 24, b.size()) << "byte " << at << " = " << int(v);
+            }
+        }
+    }
+}
+
 TEST(DialogTemplate, ReaderTakesOrdinalsAndCreationData) {
     // One item with the predefined button class as an ordinal and two bytes
     // of creation data, a caption and a font.
