@@ -1,0 +1,134 @@
+// The window layer's drawing costs: the 844 x 540 indexed page into the
+// screen surface through the main window's context (whose clip is cut by the
+// 43 buttons around the page), beside the same blit onto a bare surface; the
+// full-screen composition copied to the window; and, when a display is there
+// (run under xvfb-run), presenting the screen through SDL.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_backend.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/window/window_system.h"
+#include "util/bitmap_blit.h"
+
+namespace huepad {
+namespace {
+
+constexpr int kPageWidth = 844;
+constexpr int kPageHeight = 540;
+
+struct Page {
+    std::vector<uint8_t> bits;
+    uint32_t table[256];
+    DibImage image;
+    Page() : bits(static_cast<size_t>(dib_stride(kPageWidth, 8)) * kPageHeight) {
+        for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<uint8_t>((i * 7) % 226);
+        for (int i = 0; i < 256; ++i) table[i] = static_cast<uint32_t>(i * 0x010203);
+        image = DibImage{bits.data(), kPageWidth, kPageHeight, dib_stride(kPageWidth, 8)};
+    }
+};
+
+// The program's screen: a full-screen window with its buttons round the page.
+struct Screen {
+    std::unique_ptr<WindowSystem> system;
+    WindowHandle main;
+    Screen() {
+        system = std::make_unique<WindowSystem>(std::make_unique<HeadlessBackend>());
+        WindowSpec s;
+        s.rect = {0, 0, kScreenWidth, kScreenHeight};
+        s.display = true;
+        s.proc = default_window_proc;
+        main = system->create_window(std::move(s));
+        auto button = [&](int id, int x, int y, int w, int h) {
+            WindowSpec b;
+            b.kind = WindowKind::Button;
+            b.parent = main;
+            b.id = id;
+            b.rect = Rect::from_size(x, y, w, h);
+            b.visible = true;
+            system->create_window(std::move(b));
+        };
+        const int control[7][4] = {{13, 20, 128, 50}, {885, 15, 64, 60}, {447, 15, 64, 60}, {513, 15, 64, 60},
+                                   {951, 15, 64, 60}, {350, 694, 64, 60}, {609, 694, 64, 60}};
+        for (int i = 0; i < 7; ++i) button(1001 + i, control[i][0], control[i][1], control[i][2], control[i][3]);
+        const int cx[8] = {154, 228, 302, 376, 589, 663, 737, 811};
+        for (int i = 0; i < 8; ++i) button(2000 + i, cx[i], 9, 60, 65);
+        int id = 2008;
+        for (int i = 0; i < 10; ++i) button(id++, 15, 109 + 65 * i, 64, 64);
+        for (int x : {80, 145, 210, 275, 689, 754, 819, 884, 949}) button(id++, x, 694, 64, 64);
+        for (int i = 0; i < 9; ++i) button(id++, 949, 629 - 65 * i, 64, 64);
+        system->show_window(main, SW_SHOW);
+    }
+};
+
+void BM_PageIntoWindow(benchmark::State& state) {
+    Page page;
+    Screen screen;
+    for (auto _ : state) {
+        DeviceContext dc = screen.system->get_dc(screen.main);
+        dc.draw_with([&](const SurfaceView& view, Point origin) {
+            blit_indexed8(view, 90 + origin.x, 138 + origin.y, page.image, page.table);
+        });
+        benchmark::DoNotOptimize(screen.system->screen_pixel(100, 140));
+    }
+}
+BENCHMARK(BM_PageIntoWindow)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void BM_PageOntoBareSurface(benchmark::State& state) {
+    Page page;
+    std::vector<uint32_t> pixels(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    const SurfaceView view{pixels.data(), kScreenWidth, kScreenHeight, kScreenWidth};
+    for (auto _ : state) {
+        blit_indexed8(view, 90, 138, page.image, page.table);
+        benchmark::DoNotOptimize(pixels[1000]);
+    }
+}
+BENCHMARK(BM_PageOntoBareSurface)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The paint of a full screen: a fresh 1024 x 768 off-screen bitmap, the page
+// into it, then one copy to the window (cut round the buttons).
+void BM_FullScreenCompositionToWindow(benchmark::State& state) {
+    Page page;
+    Screen screen;
+    for (auto _ : state) {
+        Bitmap off(kScreenWidth, kScreenHeight);
+        DeviceContext odc(off);
+        odc.draw_with([&](const SurfaceView& view, Point origin) {
+            blit_indexed8(view, 90 + origin.x, 138 + origin.y, page.image, page.table);
+        });
+        DeviceContext dc = screen.system->get_dc(screen.main);
+        dc.copy_from(0, 0, kScreenWidth, kScreenHeight, odc, 0, 0);
+        benchmark::DoNotOptimize(screen.system->screen_pixel(100, 140));
+    }
+}
+BENCHMARK(BM_FullScreenCompositionToWindow)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// Presenting the whole screen to a real display (skipped without one).
+void BM_PresentSdl(benchmark::State& state) {
+    std::string error;
+    auto backend = create_sdl_backend(error);
+    if (!backend || !backend->open_display("Huepad K bench")) {
+        state.SkipWithError(("no display: " + error).c_str());
+        return;
+    }
+    backend->show_display(true);
+    std::vector<uint32_t> pixels(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0x336699);
+    const SurfaceView view{pixels.data(), kScreenWidth, kScreenHeight, kScreenWidth};
+    std::vector<InputEvent> events;
+    uint32_t n = 0;
+    for (auto _ : state) {
+        pixels[n++ % pixels.size()] ^= 0xFFFFFF;
+        backend->present(view, true);
+        events.clear();
+        backend->poll_events(events);
+    }
+}
+BENCHMARK(BM_PresentSdl)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
+}  // namespace huepad
+
+BENCHMARK_MAIN();
