@@ -1,14 +1,17 @@
 #include "platform/headless/headless_backend.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <thread>
 #include <stdexcept>
 
 #include "platform/sdl/text_ttf.h"
 
 namespace huepad {
 
-HeadlessBackend::HeadlessBackend(uint32_t start_ms) : m_clock(start_ms) {
-    SetClock(&m_clock);
+HeadlessBackend::HeadlessBackend(uint32_t start_ms, HeadlessTime time) : m_clock(start_ms), m_time(time) {
+    if (m_time == HeadlessTime::Virtual) SetClock(&m_clock);
     SetTextEngine(&ttf_text_engine());
 }
 
@@ -134,6 +137,11 @@ void HeadlessBackend::poll_events(std::vector<InputEvent>& out) {
 
 void HeadlessBackend::wait_events(uint32_t timeout_ms) {
     if (!m_pending.empty()) return;
+    if (m_time == HeadlessTime::Real) {
+        // Short real waits, so a foreground request from another thread is seen.
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<uint32_t>(timeout_ms, 50)));
+        return;
+    }
     if (m_idle) {
         if (m_idle(timeout_ms)) return;
         if (timeout_ms != UINT32_MAX) {
@@ -147,7 +155,13 @@ void HeadlessBackend::wait_events(uint32_t timeout_ms) {
     throw std::runtime_error("headless back end: the program waits for input that the test never gives");
 }
 
-void HeadlessBackend::sleep_ms(uint32_t ms) { m_clock.advance_ms(ms); }
+void HeadlessBackend::sleep_ms(uint32_t ms) {
+    if (m_time == HeadlessTime::Real) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    } else {
+        m_clock.advance_ms(ms);
+    }
+}
 
 bool HeadlessBackend::present(const SurfaceView&, bool) {
     ++m_presents;

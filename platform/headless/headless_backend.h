@@ -15,9 +15,14 @@
 
 namespace huepad {
 
+// Virtual: the VirtualClock is installed and waits let virtual time pass (tests).
+// Real: the system clock stays and waits really wait, so the program runs as
+// it would on a display, only unseen (a run chosen by the environment).
+enum class HeadlessTime { Virtual, Real };
+
 class HeadlessBackend final : public Backend {
 public:
-    explicit HeadlessBackend(uint32_t start_ms = 1000);
+    explicit HeadlessBackend(uint32_t start_ms = 1000, HeadlessTime time = HeadlessTime::Virtual);
     ~HeadlessBackend() override;  // restores the system clock
 
     VirtualClock& clock() { return m_clock; }
@@ -63,6 +68,7 @@ public:
 
     // ---- Backend ----
     bool open_display(const std::string& title) override;
+    void set_title(const std::string& title) override { m_title = title; }
     void show_display(bool visible) override;
     void set_icon(const IconImage& icon) override;
     bool enter_fullscreen(std::string& failed_step) override;
@@ -81,6 +87,7 @@ private:
     }
 
     VirtualClock m_clock;
+    HeadlessTime m_time;
     std::deque<InputEvent> m_pending;
     IdleHandler m_idle;
     bool m_auto_advance = false;

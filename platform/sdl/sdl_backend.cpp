@@ -96,6 +96,10 @@ public:
         return m_texture != nullptr;
     }
 
+    void set_title(const std::string& title) override {
+        if (m_window) SDL_SetWindowTitle(m_window, title.c_str());
+    }
+
     void show_display(bool visible) override {
         if (!m_window) return;
         if (visible) {
@@ -297,16 +301,12 @@ std::unique_ptr<Backend> create_sdl_backend(std::string& error) {
 std::unique_ptr<Backend> create_backend_from_environment(std::string& error) {
     const char* backend = std::getenv("HUEPAD_BACKEND");
     const char* driver = std::getenv("SDL_VIDEODRIVER");
+    // Nobody drives such a run: it keeps real time and waits as usual.
     if ((backend && std::strcmp(backend, "headless") == 0) || (driver && std::strcmp(driver, "dummy") == 0)) {
-        auto headless = std::make_unique<HeadlessBackend>();
-        // Nobody scripts this run: let virtual time pass while it waits.
-        headless->set_auto_advance(true);
-        return headless;
+        return std::make_unique<HeadlessBackend>(0, HeadlessTime::Real);
     }
     if (auto sdl = create_sdl_backend(error)) return sdl;
-    auto headless = std::make_unique<HeadlessBackend>();
-    headless->set_auto_advance(true);
-    return headless;
+    return std::make_unique<HeadlessBackend>(0, HeadlessTime::Real);
 }
 
 }  // namespace huepad

@@ -56,6 +56,7 @@ public:
     // open_display is called once, when the first display window is made;
     // it may fail (returns false) and the layer then runs without showing.
     virtual bool open_display(const std::string& title) = 0;
+    virtual void set_title(const std::string& title) = 0;
     virtual void show_display(bool visible) = 0;
     virtual void set_icon(const IconImage& icon) = 0;
     // Takes the whole screen at 1024 x 768 (scaled and letterboxed on other

@@ -492,7 +492,11 @@ WindowHandle WindowSystem::create_window(WindowSpec spec) {
     const WindowHandle h = w->m_handle;
     if (w->m_spec.kind == WindowKind::TopLevel && w->m_spec.display && !m_display) {
         m_display = h;
-        if (!m_display_open) m_display_open = m_backend->open_display(w->m_spec.title);
+        if (!m_display_open) {
+            m_display_open = m_backend->open_display(w->m_spec.title);
+        } else {
+            m_backend->set_title(w->m_spec.title);  // the display was opened for an earlier box
+        }
     }
     const WindowSpec* spec_ptr = &w->m_spec;
     if (send_message(h, WM_CREATE, 0, reinterpret_cast<LParam>(spec_ptr)) == -1) {

@@ -24,6 +24,7 @@ expect() {  # shot x y rgb what
 }
 
 wait_for ready 100
+wait_for activated 10
 sleep 0.2
 import -window root "$out/start.png"
 expect start.png 10 10 255,0,0 "left half"
@@ -53,4 +54,6 @@ for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 if kill -0 $pid 2>/dev/null; then echo "FAIL: still running after Enter"; exit 1; fi
 trap - EXIT
 wait $pid
+# The program stayed the foreground one all along.
+if [ -e "$out/deactivated" ]; then echo "FAIL: lost the foreground"; exit 1; fi
 echo "ok"

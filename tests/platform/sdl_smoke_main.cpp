@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
                     ws.destroy_window(w.handle());
                 }
                 return 0;
+            case WM_ACTIVATEAPP: mark(wp ? "activated" : "deactivated"); return 0;
             case WM_DESTROY: ws.post_quit_message(0); return 0;
             default: return default_window_proc(w, m, wp, lp);
         }
