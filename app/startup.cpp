@@ -8,7 +8,6 @@
 #include "dialogs/drawbrdr.h"
 #include "music/midi_manager.h"
 #include "platform/audio/sdl_audio_stream.h"
-#include "platform/audio/software_mixer.h"
 #include "platform/midi/system_music.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/window/dialog.h"
@@ -86,7 +85,7 @@ WindowHandle CreateMainWindow(int show_command) {
     if (!ws.set_timer(window, kMainTimerId, timerInterval)) {
         const std::string text = LoadResString(2, 0);
         const std::string caption = LoadResString(1, 1);
-        show_message_box(window, text, caption, MB_ICONEXCLAMATION);
+        ShowMessageBox(text, caption, MB_ICONEXCLAMATION);
         OnDestroy(window);
         return {};
     }
@@ -109,21 +108,24 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
     publishTo = options.guard;
     WindowSystem ws(std::move(backend));
     install_message_box();
+    if (options.observe_message_box) {
+        auto observe = options.observe_message_box;
+        SetMessageBoxHandler([observe](const std::string& text, const std::string& caption, unsigned flags) {
+            observe(text, caption, flags);
+            return show_message_box({}, text, caption, flags);
+        });
+    }
 
     // One audio stream for music and effects. Without a sound card the
     // stream runs on SDL's dummy driver or stays silent; it says which.
     std::unique_ptr<audio::SdlAudioStream> stream;
-    std::unique_ptr<audio::SoftwareMixer> unheard;
-    audio::AudioMixer* mixer = nullptr;
+    audio::AudioMixer* mixer = options.mixer;
     std::unique_ptr<midi::SystemMusic> music;
-    if (options.real_audio) {
+    if (!mixer) {
         stream = std::make_unique<audio::SdlAudioStream>();
         mixer = &stream->mixer();
         Log("audio driver: %s", stream->running() ? stream->driver().c_str() : "none, silent");
         music = std::make_unique<midi::SystemMusic>(*mixer, stream->block_frames());
-    } else {
-        unheard = std::make_unique<audio::SoftwareMixer>(audio::SdlAudioStream::kSampleRate);
-        mixer = unheard.get();
     }
 
     RegisterMainClass();

@@ -4,7 +4,9 @@
 // window timer, the music, the message loop, and the shut-down sequence that
 // runs when the main window is destroyed.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/window/backend.h"
 #include "platform/window/window.h"
@@ -36,11 +38,13 @@ WindowHandle CreateMainWindow(int show_command);
 void OnDestroy(WindowHandle window);
 
 // What the program runs on. The real program: the SDL audio device with the
-// built-in synthesizer for the music, and its guard's window cell. Tests:
-// an in-memory mixer that nobody renders, no music device, no guard.
+// built-in synthesizer for the music, and its guard's window cell. Tests: a
+// mixer of their own (which they may render to hear the effects), no music
+// device, no guard, and a look at every message box shown.
 struct ProgramOptions {
-    bool real_audio = true;
+    audio::AudioMixer* mixer = nullptr;    // null: the SDL audio device and the music synthesizer
     SingleInstanceGuard* guard = nullptr;  // published to once the window exists
+    std::function<void(const std::string& text, const std::string& caption, unsigned flags)> observe_message_box;
 };
 
 // Runs the program on `backend` from the window's creation to the end of the

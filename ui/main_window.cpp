@@ -127,6 +127,11 @@ void OnPaint(WindowHandle window) {
             loaded = GetLoadPages().LoadCOL(colFileNames[index], topFileNames[index]);
         }
         if (!loaded) {
+            // No page, so no play buttons: the message's own loop must not
+            // make them and paint a page that is not there.
+            Message pending;
+            while (ws.peek_message(pending, window, UM_CREATE_PLAY_BUTTONS, UM_CREATE_PLAY_BUTTONS, PeekRemove::Remove)) {
+            }
             ReportNoUsablePage(window);
             return;
         }

@@ -1,0 +1,396 @@
+// The whole program on the headless back end, driven like a child would: the
+// intro screen, the ways to the first page, the buttons and their faces, the
+// selection with its click sound, the cursor over the page, and the ways the
+// start can fail. The screen is checked pixel by pixel against the resource
+// pictures.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "dialogs/drawbrdr.h"
+#include "pages/load_pages.h"
+#include "pages/page_counter.h"
+#include "platform/audio/software_mixer.h"
+#include "platform/headless/headless_session.h"
+#include "resources/catalogue.h"
+#include "sound/sound_effects.h"
+#include "ui/buttons.h"
+#include "ui/resource_images.h"
+#include "ui/ui_state.h"
+
+namespace huepad {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ShownBox {
+    std::string text;
+    std::string caption;
+    unsigned flags = 0;
+};
+
+// Where a picture differs from what the screen shows: the count and the
+// first differing pixel, for the failure message.
+struct Difference {
+    int count = 0;
+    int x = -1;
+    int y = -1;
+    uint32_t shown = 0;
+    uint32_t expected = 0;
+};
+
+std::string Describe(const Difference& d) {
+    if (d.count == 0) return "same";
+    char text[128];
+    std::snprintf(text, sizeof text, "%d pixels differ, first at (%d, %d): shown %06X, expected %06X", d.count, d.x,
+                  d.y, d.shown, d.expected);
+    return text;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/huepad-program-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        fs::copy(fs::path(HUEPAD_PRISTINE_DIR) / "SaveK001", m_dir / "SaveK001", fs::copy_options::recursive);
+        m_oldDir = fs::current_path();
+        fs::current_path(m_dir);
+        resources::set_resource_folder(HUEPAD_RESOURCE_DIR);
+        // The page counter is one value for the process; every run starts on page index 0.
+        while (GetPageCounter().GetPageNumber() != 0) ++GetPageCounter();
+        timerInterval = 50;
+    }
+
+    void TearDown() override {
+        if (m_session) m_session->finish();
+        m_session.reset();
+        fs::current_path(m_oldDir);
+        fs::remove_all(m_dir);
+        timerInterval = 50;
+    }
+
+    void Start() {
+        m_session = std::make_unique<HeadlessSession>([this](std::unique_ptr<HeadlessBackend> backend) {
+            ProgramOptions options;
+            options.mixer = &m_mixer;
+            options.observe_message_box = [this](const std::string& text, const std::string& caption, unsigned flags) {
+                m_boxes.push_back({text, caption, flags});
+            };
+            return RunProgram(std::move(backend), options);
+        });
+        m_session->wait_idle();
+    }
+
+    HeadlessSession& session() { return *m_session; }
+    HeadlessBackend& backend() { return m_session->backend(); }
+    WindowSystem& screen() { return m_session->system(); }
+
+    void Key(uint32_t vk) {
+        backend().key(vk);
+        session().run_until_idle();
+    }
+    void Click(int x, int y) {
+        backend().click(x, y);
+        session().run_until_idle();
+    }
+    void ClickButton(const ButtonSlot& slot) { Click(slot.x + slot.width / 2, slot.y + slot.height / 2); }
+    void StartToFirstPage() {
+        Start();
+        Key(VK_RETURN);
+        ASSERT_EQ(appState, StatePlaying);
+    }
+
+    // Compares w x h pixels of the screen at (x, y) with `picture` from (sx, sy),
+    // skipping the pixels for which `skip` says so.
+    template <typename Skip>
+    Difference Compare(int x, int y, const Bitmap& picture, int sx, int sy, int w, int h, Skip skip) {
+        Difference d;
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i) {
+                if (skip(x + i, y + j)) continue;
+                const uint32_t shown = screen().screen_pixel(x + i, y + j);
+                const uint32_t expected = picture.pixel(sx + i, sy + j);
+                if (shown == expected) continue;
+                if (d.count++ == 0) d = {1, x + i, y + j, shown, expected};
+            }
+        return d;
+    }
+    Difference Compare(int x, int y, const Bitmap& picture, int sx, int sy, int w, int h) {
+        return Compare(x, y, picture, sx, sy, w, h, [](int, int) { return false; });
+    }
+    Difference CompareButton(const ButtonSlot& slot, const Bitmap& face, int sx, int sy) {
+        return Compare(slot.x, slot.y, face, sx, sy, slot.width, slot.height);
+    }
+
+    // The selected look of the color and swatch faces: lower half and right half.
+    void ExpectSelectionShown(int32_t color, int32_t swatch) {
+        for (const ButtonSlot& slot : colorButtons) {
+            const Bitmap face = LoadBitmapResource(91 + (slot.id - 2000));
+            const int sy = slot.id == color ? slot.height : 0;
+            EXPECT_EQ(Describe(CompareButton(slot, face, 0, sy)), "same") << "color button " << slot.id;
+        }
+        const int base = 28 * (color - 2000);
+        for (const ButtonSlot& slot : swatchButtons) {
+            const Bitmap face = LoadBitmapResource(101 + base + (slot.id - 2008));
+            const int sx = slot.id == swatch ? slot.width : 0;
+            EXPECT_EQ(Describe(CompareButton(slot, face, sx, 0)), "same") << "swatch button " << slot.id;
+        }
+    }
+
+    fs::path m_dir;
+    fs::path m_oldDir;
+    audio::SoftwareMixer m_mixer{44100};
+    std::vector<ShownBox> m_boxes;
+    std::unique_ptr<HeadlessSession> m_session;
+};
+
+bool InRect(int x, int y, const ButtonSlot& s) { return x >= s.x && x < s.x + s.width && y >= s.y && y < s.y + s.height; }
+
+TEST_F(ProgramTest, IntroScreenShowsDotsPictureShadowAndOkButtonOnly) {
+    Start();
+    EXPECT_EQ(appState, StateIntro);
+    EXPECT_TRUE(backend().display_visible());
+    EXPECT_EQ(backend().display_title(), "Huepad K");
+    EXPECT_TRUE(backend().fullscreen());
+    EXPECT_EQ(backend().icon().width, 32) << "the window icon HPDIcon";
+    EXPECT_TRUE(screen().is_window(startButton.hWnd));
+    for (const ButtonSlot& slot : controlButtons) EXPECT_FALSE(slot.hWnd) << "control button " << slot.id;
+
+    const Bitmap dots = LoadBitmapResource("DotPattern");
+    const Bitmap picture = LoadBitmapResource("IntroScr");
+    const Bitmap ok = LoadBitmapResource("OKButtonUp");
+    ASSERT_FALSE(dots.empty());
+    ASSERT_FALSE(picture.empty());
+    // The dot tile everywhere outside the picture and its shadow.
+    const auto covered = [](int x, int y) {
+        const bool picture = x >= 282 && x < 742 && y >= 150 && y < 618;
+        const bool right_shadow = x >= 742 && x < 750 && y >= 158 && y < 622;
+        const bool bottom_shadow = x >= 290 && x < 746 && y >= 618 && y < 626;
+        return picture || right_shadow || bottom_shadow;
+    };
+    for (int ty = 0; ty < 768; ty += 8)
+        for (int tx = 0; tx < 1024; tx += 8)
+            ASSERT_EQ(Describe(Compare(tx, ty, dots, 0, 0, 8, 8, covered)), "same") << "dot tile at " << tx << ", " << ty;
+    EXPECT_EQ(Describe(Compare(282, 150, picture, 0, 0, 460, 468,
+                               [](int x, int y) { return InRect(x, y, startButton); })),
+              "same")
+        << "the intro picture";
+    EXPECT_EQ(Describe(CompareButton(startButton, ok, 0, 0)), "same") << "the OK button";
+    // Shadow: 58 tiles down the right side, 57 along the bottom (drawn
+    // last, over the foot of the right side).
+    const auto bottom_band = [](int, int y) { return y >= 618; };
+    for (int y = 158; y <= 614; y += 8)
+        EXPECT_EQ(Describe(Compare(742, y, dots, 0, 0, 8, 8, bottom_band)), "same") << "y " << y;
+    for (int x = 290; x <= 738; x += 8) EXPECT_EQ(Describe(Compare(x, 618, dots, 0, 0, 8, 8)), "same") << "x " << x;
+}
+
+TEST_F(ProgramTest, FirstPageShowsBorderStripPageTitleAndAllButtonsExactly) {
+    StartToFirstPage();
+    EXPECT_FALSE(startButton.hWnd) << "the start button is gone";
+    const Window* main = screen().find(mainWindow);
+    ASSERT_NE(main, nullptr);
+    int buttons = 0;
+    for (const auto& child : main->children()) buttons += child->kind() == WindowKind::Button ? 1 : 0;
+    EXPECT_EQ(buttons, 43);
+
+    // The expected screen, built from the resource pictures and the page files.
+    Bitmap expected(1024, 768);
+    {
+        DeviceContext dc(expected);
+        DrawBorder(dc);
+        LoadPages pages;
+        pages.InitPalette();
+        ASSERT_TRUE(pages.LoadCOL(colFileNames[0], topFileNames[0]));
+        pages.PaintDib(expected.view());
+        const Bitmap titles = LoadBitmapResource("Titles");
+        dc.copy_from(414, 705, titles, 0, 40 * pageNumbers[0], 196, 40);
+        for (int i = 0; i < kControlCount; ++i) {
+            const ButtonSlot& s = controlButtons[i];
+            dc.copy_from(s.x, s.y, LoadBitmapResource(controlFaceUpNames[i]), 0, 0, s.width, s.height);
+        }
+        for (const ButtonSlot& s : colorButtons)
+            dc.copy_from(s.x, s.y, LoadBitmapResource(91 + s.id - 2000), 0, s.id == 2001 ? s.height : 0, s.width,
+                         s.height);
+        for (const ButtonSlot& s : swatchButtons)
+            dc.copy_from(s.x, s.y, LoadBitmapResource(101 + 28 + s.id - 2008), s.id == 2008 ? s.width : 0, 0, s.width,
+                         s.height);
+    }
+    EXPECT_EQ(Describe(Compare(0, 0, expected, 0, 0, 1024, 768)), "same");
+    // And the pieces against the resources themselves.
+    EXPECT_EQ(screen().screen_pixel(0, 0), LoadBitmapResource("TopBottomBorder").pixel(0, 0));
+    EXPECT_EQ(screen().screen_pixel(0, 678), LoadBitmapResource("TopBottomBorder").pixel(0, 90));
+    EXPECT_EQ(screen().screen_pixel(0, 90), LoadBitmapResource("LeftRightBorder").pixel(0, 0));
+    EXPECT_EQ(screen().screen_pixel(934, 90), LoadBitmapResource("LeftRightBorder").pixel(90, 0));
+    EXPECT_EQ(Describe(CompareButton(controlButtons[0], LoadBitmapResource("QuitBtn"), 0, 0)), "same");
+    EXPECT_EQ(backend().shown_cursor(), editCursor) << "the edit cursor once the page is loaded";
+}
+
+TEST_F(ProgramTest, EveryWayOutOfTheIntroLeadsToTheFirstPageAndMakesPrinterFile) {
+    struct Case {
+        const char* name;
+        bool click;
+        uint32_t key;
+    };
+    const Case cases[] = {{"Enter", false, VK_RETURN}, {"Space", false, VK_SPACE}, {"OK button", true, 0}};
+    for (const Case& c : cases) {
+        fs::remove("printer.dta");
+        Start();
+        ASSERT_EQ(appState, StateIntro) << c.name;
+        if (c.click)
+            ClickButton(startButton);
+        else
+            Key(c.key);
+        EXPECT_EQ(appState, StatePlaying) << c.name;
+        EXPECT_TRUE(screen().is_window(controlButtons[0].hWnd)) << c.name;
+        std::ifstream printer("printer.dta", std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(printer)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes, std::vector<char>(4, 0)) << c.name << ": printer.dta holds one 32-bit 0";
+        session().finish();
+        m_session.reset();
+    }
+}
+
+TEST_F(ProgramTest, OtherKeysAndClicksDoNotLeaveTheIntro) {
+    Start();
+    for (uint32_t vk : {uint32_t{VK_UP}, uint32_t{VK_NEXT}, uint32_t{'Q'}, uint32_t{'C'}}) Key(vk);
+    Click(100, 100);
+    EXPECT_EQ(appState, StateIntro);
+    EXPECT_FALSE(fs::exists("printer.dta"));
+}
+
+TEST_F(ProgramTest, ExistingPrinterFileIsReadNotRewritten) {
+    {
+        std::ofstream out("printer.dta", std::ios::binary);
+        const int32_t word = 7;
+        out.write(reinterpret_cast<const char*>(&word), sizeof word);
+    }
+    StartToFirstPage();
+    EXPECT_EQ(printerSetting, 7);
+    EXPECT_EQ(fs::file_size("printer.dta"), 4u);
+}
+
+TEST_F(ProgramTest, ChoosingColorThenSwatchSelectsBothRedrawsAndClicks) {
+    StartToFirstPage();
+    ExpectSelectionShown(2001, 2008);
+
+    ClickButton(colorButtons[3]);
+    EXPECT_EQ(selectedColor, 2003);
+    EXPECT_EQ(colorBase, 84);
+    ExpectSelectionShown(2003, 2008);
+
+    ClickButton(swatchButtons[7]);
+    EXPECT_EQ(selectedSwatch, 2015);
+    EXPECT_EQ(fillCode, 92);
+    ExpectSelectionShown(2003, 2015);
+
+    // The click sound: effect 38 from its start, on the one voice.
+    const WaveEffect* click = GetSoundEffects().wave(38);
+    ASSERT_TRUE(click && click->clip);
+    std::vector<float> heard(2 * 1024), reference(2 * 1024, 0.0f);
+    m_mixer.render(heard.data(), 1024);
+    WaveVoice voice(44100);
+    voice.play(&*click->clip, WaveMode::Once);
+    voice.mix_into(reference.data(), 1024, 0);
+    EXPECT_EQ(heard, reference);
+    float peak = 0;
+    for (float s : heard) peak = std::max(peak, std::abs(s));
+    EXPECT_GT(peak, 0.01f);
+}
+
+TEST_F(ProgramTest, EditCursorShowsExactlyOverThePage) {
+    Start();
+    backend().mouse_move(500, 400);
+    session().run_until_idle();
+    EXPECT_EQ(backend().shown_cursor(), arrowCursor) << "the intro screen keeps the arrow";
+    Key(VK_RETURN);
+    struct Case {
+        int x, y;
+        bool edit;
+    };
+    const Case cases[] = {
+        {90, 138, true},  {933, 677, true},  {500, 400, true},  {89, 138, false}, {90, 137, false},
+        {934, 677, false}, {933, 678, false}, {500, 100, false}, {345, 720, false},
+    };
+    for (const Case& c : cases) {
+        backend().mouse_move(c.x, c.y);
+        session().run_until_idle();
+        EXPECT_EQ(backend().shown_cursor() == editCursor, c.edit) << "at " << c.x << ", " << c.y;
+        EXPECT_EQ(lastCursorPos, (Point{c.x, c.y})) << "at " << c.x << ", " << c.y;
+    }
+    // Over a button the cursor of the main window shows: the arrow, once
+    // the mouse has left the page over the border.
+    backend().mouse_move(500, 400);
+    backend().mouse_move(500, 85);
+    backend().mouse_move(controlButtons[0].x + 5, controlButtons[0].y + 5);
+    session().run_until_idle();
+    EXPECT_EQ(backend().shown_cursor(), arrowCursor);
+}
+
+TEST_F(ProgramTest, MissingFirstPageIsSkippedForTheNextOfTheRing) {
+    fs::remove(colFileNames[0]);
+    StartToFirstPage();
+    EXPECT_EQ(GetPageCounter().GetPageNumber(), 1);
+    const Bitmap titles = LoadBitmapResource("Titles");
+    // The Down button covers the title's last column.
+    EXPECT_EQ(Describe(Compare(414, 705, titles, 0, 40 * pageNumbers[1], 195, 40)), "same") << "the title of index 1";
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(ProgramTest, NoPageLoadsShowsTheMessageAndEndsWithoutWritingAPage) {
+    for (int i = 0; i < kPageCount; ++i) fs::remove(colFileNames[i]);
+    std::vector<std::pair<fs::path, fs::file_time_type>> before;
+    for (const auto& e : fs::directory_iterator("SaveK001")) before.emplace_back(e.path(), e.last_write_time());
+
+    Start();
+    Key(VK_RETURN);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, "All of the huepad pages are missing or damaged. The program is unusable.");
+    EXPECT_EQ(m_boxes[0].caption, "Huepad");
+    EXPECT_FALSE(session().ended()) << "the message waits for its OK";
+    EXPECT_FALSE(controlButtons[0].hWnd) << "no play buttons without a page";
+    backend().key(VK_RETURN);
+    session().run_until_idle();
+    EXPECT_TRUE(session().ended());
+    EXPECT_EQ(session().exit_code(), 0);
+    std::vector<std::pair<fs::path, fs::file_time_type>> after;
+    for (const auto& e : fs::directory_iterator("SaveK001")) after.emplace_back(e.path(), e.last_write_time());
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(before, after) << "no page file written or made";
+}
+
+TEST_F(ProgramTest, TimerThatCannotStartEndsTheProgramAfterItsMessage) {
+    timerInterval = 0;
+    Start();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, "Could not start timer.");
+    EXPECT_EQ(m_boxes[0].caption, "Start Up");
+    EXPECT_EQ(m_boxes[0].flags, 0x30u);
+    backend().key(VK_RETURN);
+    session().run_until_idle();
+    EXPECT_TRUE(session().ended());
+    EXPECT_EQ(session().exit_code(), 0);
+    EXPECT_EQ(appState, StateFirstPaint) << "nothing was painted";
+}
+
+TEST_F(ProgramTest, QuitKeySavesThePageAndEnds) {
+    StartToFirstPage();
+    const auto size_before = fs::file_size(colFileNames[0]);
+    backend().type('q');
+    session().run_until_idle();
+    EXPECT_TRUE(session().ended());
+    EXPECT_EQ(session().exit_code(), 0);
+    EXPECT_EQ(fs::file_size(colFileNames[0]), 14u + 1064u + 844u * 540u) << "written back in its 8-bit form, was "
+                                                                         << size_before;
+}
+
+}  // namespace
+}  // namespace huepad
