@@ -631,9 +631,10 @@ std::shared_ptr<Canvas> dot_tile() {
     return c;
 }
 
-std::shared_ptr<Canvas> icon() {
-    auto c = std::make_shared<Canvas>(32, 32, CAIRO_FORMAT_ARGB32);
+std::shared_ptr<Canvas> icon(int size) {
+    auto c = std::make_shared<Canvas>(size, size, CAIRO_FORMAT_ARGB32);
     cairo_t* cr = c->cr();
+    cairo_scale(cr, size / 32.0, size / 32.0);
     const uint32_t slices[] = {0xF04E37, 0xFFA031, 0xFFD90F, 0x32AE4C, 0x0099FF, 0x8863DD};
     for (int i = 0; i < 6; ++i) {
         cairo_move_to(cr, 16, 16);
@@ -791,9 +792,16 @@ void make_art(Context& ctx) {
             ctx.sheet.push_back({std::to_string(id), face});
         }
     }
-    const auto ic = icon();
+    const auto ic = icon(32);
     write_bmp32(ctx.resources / "HPDIcon.bmp", *ic);
     ctx.sheet.push_back({"HPDIcon", ic});
+    // The same icon for the desktop menu.
+    fs::create_directories(ctx.icons);
+    for (int size : {32, 128}) {
+        const fs::path png = ctx.icons / ("huepad-k-" + std::to_string(size) + ".png");
+        if (cairo_surface_write_to_png(icon(size)->surface(), png.c_str()) != CAIRO_STATUS_SUCCESS)
+            fail("cannot write " + png.string());
+    }
     const auto cur = cursor();
     write_bmp32(ctx.resources / "EditCursor.bmp", *cur);
     ctx.sheet.push_back({"EditCursor", cur});

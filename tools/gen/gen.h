@@ -82,6 +82,7 @@ struct Context {
     fs::path sources;    // resources/ of the repository
     fs::path resources;  // build/resources
     fs::path pristine;   // build/pristine
+    fs::path icons;      // build/icons: the desktop icon
     std::vector<SheetItem> sheet;
 };
 

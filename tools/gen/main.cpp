@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
     const fs::path out = argv[2];
     ctx.resources = out / "resources";
     ctx.pristine = out / "pristine";
+    ctx.icons = out / "icons";
     fs::create_directories(ctx.resources / "bitmaps");
     fs::create_directories(ctx.resources / "waves");
     fs::create_directories(ctx.pristine / "SaveK001");

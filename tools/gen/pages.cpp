@@ -314,32 +314,40 @@ void make_page(Context& ctx, int number) {
     auto strip = std::make_shared<Canvas>(kTopWidth, kTopHeight);
     {
         cairo_t* cr = strip->cr();
-        set_rgb(cr, 0xFFF6DC);
+        set_rgb(cr, 0xCFEAFF);
         cairo_paint(cr);
-        cairo_rectangle(cr, 0, kTopHeight - 3, kTopWidth, 3);
-        set_rgb(cr, 0xFFD90F);
-        cairo_fill(cr);
         Handle painted(styled(svg, key, true), name);
         const int n = static_cast<int>(key.strip.size());
         if (n == 0) fail(name + ": the key lists no parts for the strip");
         const double slot = double(kTopWidth) / n;
         for (int k = 0; k < n; ++k) {
             const std::string id = "#" + key.strip[k];
-            RsvgRectangle ink, logical;
+            // The part's place on the page: its outline box, widened by half a
+            // line (the ink box librsvg gives for unfilled strokes is not usable).
+            RsvgRectangle page{0, 0, double(kW), double(kH)}, ink, box;
             GError* err = nullptr;
-            if (!rsvg_handle_get_geometry_for_element(painted.h, id.c_str(), &ink, &logical, &err))
+            if (!rsvg_handle_get_geometry_for_layer(painted.h, id.c_str(), &page, &ink, &box, &err))
                 fail(name + ": no part '" + key.strip[k] + "' for the strip");
-            const double scale = std::min(38.0 / ink.height, (slot - 14) / ink.width);
-            const double w = ink.width * scale, h = ink.height * scale;
+            box.x -= 4, box.y -= 4, box.width += 8, box.height += 8;
+            // Each part on a white card of its own.
+            const double scale = std::min(36.0 / box.height, (slot - 30) / box.width);
+            const double w = box.width * scale, h = box.height * scale;
             const double cx = slot * (k + 0.5);
-            if (k > 0) {
-                cairo_arc(cr, slot * k, 22, 3, 0, 2 * M_PI);
-                set_rgb(cr, 0x9BB8E0);
-                cairo_fill(cr);
-            }
-            RsvgRectangle viewport{cx - w / 2, 22.5 - h / 2, w, h};
+            const double card_w = std::min(slot - 10, std::max(w + 24, 64.0));
+            rounded_rect(cr, cx - card_w / 2, 3, card_w, 42, 12);
+            set_rgb(cr, 0xFFFFFF);
+            cairo_fill_preserve(cr);
+            set_rgb(cr, 0x9BB8E0);
+            cairo_set_line_width(cr, 2);
+            cairo_stroke(cr);
+            cairo_save(cr);
+            cairo_translate(cr, cx - w / 2, 24 - h / 2);
+            cairo_scale(cr, scale, scale);
+            cairo_translate(cr, -box.x, -box.y);
             err = nullptr;
-            if (!rsvg_handle_render_element(painted.h, cr, id.c_str(), &viewport, &err))
+            const bool drawn = rsvg_handle_render_layer(painted.h, cr, id.c_str(), &page, &err);
+            cairo_restore(cr);
+            if (!drawn)
                 fail(name + ": cannot draw part '" + key.strip[k] + "'");
         }
     }

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs Huepad K in the user's own data folder, $XDG_DATA_HOME/huepad-k
+# (~/.local/share/huepad-k by default). On every start, the pages and the
+# music as shipped are copied there where they are missing; a page that is
+# already there (a child's colouring) is never overwritten.
+#
+# Works from the build tree (scripts/launch.sh next to build/) and installed
+# (<prefix>/bin/huepad-k next to <prefix>/bin/huepad and
+# <prefix>/share/huepad-k/pristine).
+set -euo pipefail
+here="$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")" && pwd)"
+if [ -x "$here/huepad" ] && [ -d "$here/../share/huepad-k/pristine" ]; then
+  program="$here/huepad"
+  pristine="$here/../share/huepad-k/pristine"
+elif [ -x "$here/../build/huepad" ] && [ -d "$here/../build/pristine" ]; then
+  program="$here/../build/huepad"
+  pristine="$here/../build/pristine"
+else
+  echo "huepad-k: cannot find the program and its pages next to $here" >&2
+  exit 1
+fi
+
+data="${XDG_DATA_HOME:-$HOME/.local/share}/huepad-k"
+mkdir -p "$data/SaveK001"
+
+# Copies $1 to $2 unless $2 exists; through a temporary file, so an
+# interrupted copy never leaves half a page behind.
+seed() {
+  [ -e "$2" ] && return 0
+  local tmp="$2.seed.$$"
+  cp "$1" "$tmp" && mv -n "$tmp" "$2"
+  rm -f "$tmp"
+}
+for page in "$pristine"/SaveK001/*; do
+  [ -f "$page" ] && seed "$page" "$data/SaveK001/$(basename "$page")"
+done
+seed "$pristine/HPDK.mid" "$data/HPDK.mid"
+
+cd "$data"
+exec "$program"
