@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/diagnostics.h"
+#include "pages/flood.h"
 #include "pages/palette.h"
 #include "util/bitmap_blit.h"
 
@@ -53,43 +54,11 @@ void show_layer_box(uint16_t text_id, const std::string& name) {
     ShowMessageBox(text, caption, text_id == kStringMissing ? (MB_OK | MB_ICONEXCLAMATION) : MB_OK);
 }
 
-// The flood's queue. Every pixel enters it at most once (it is marked as it
-// is pushed) and the seed once more, so width x height + 1 entries always
-// suffice and the queue is a plain array read from the front: first in,
-// first out, the order in which the region grows on screen. An entry packs
-// the page point as y << 16 | x (both below 8192).
-class PointQueue {
-public:
-    void reset(size_t capacity, uint32_t seed) {
-        if (m_size < capacity) {
-            m_items = std::make_unique_for_overwrite<uint32_t[]>(capacity);
-            m_size = capacity;
-        }
-        m_head = 0;
-        m_tail = 0;
-        push(seed);
-    }
-    bool empty() const { return m_head == m_tail; }
-    uint32_t pop() { return m_items[m_head++]; }
-    void push(uint32_t point) { m_items[m_tail++] = point; }
-    uint32_t* data() { return m_items.get(); }
-    size_t& head() { return m_head; }
-    size_t& tail() { return m_tail; }
-
-private:
-    std::unique_ptr<uint32_t[]> m_items;
-    size_t m_size = 0;
-    size_t m_head = 0;
-    size_t m_tail = 0;
-};
-
 // Reused across fills so a fill does not fault in fresh pages for its queue.
-PointQueue& fill_queue() {
-    static PointQueue queue;
+flood::PointQueue& fill_queue() {
+    static flood::PointQueue queue;
     return queue;
 }
-
-constexpr uint32_t pack_point(int x, int y) { return (static_cast<uint32_t>(y) << 16) | static_cast<uint32_t>(x); }
 
 }  // namespace
 
@@ -372,51 +341,6 @@ void LoadPages::FrameTick(const FillHooks& hooks, int loop_wave) {
     if (hooks.painter) hooks.painter->PaintPage();
 }
 
-namespace {
-
-// Takes up to `budget` points from the queue, flooding their fillable
-// neighbours (not 0, not the code) in the order above, below, left, right;
-// each is set to the code as it is pushed, so it is never pushed twice.
-// Returns the number of points taken.
-size_t flood_steps(PointQueue& queue, uint8_t* dib, int width, int height, uint8_t code, size_t budget) {
-    uint32_t* items = queue.data();
-    size_t head = queue.head();
-    size_t tail = queue.tail();
-    size_t taken = 0;
-    const int64_t base = static_cast<int64_t>(height - 1) * width;
-    const int last_x = width - 1;
-    const int last_y = height - 1;
-    const auto fillable = [code](uint8_t v) { return v != kLineIndex && v != code; };
-    while (head < tail && taken < budget) {
-        const uint32_t point = items[head++];
-        ++taken;
-        const int cx = static_cast<int>(point & 0xFFFF);
-        const int cy = static_cast<int>(point >> 16);
-        uint8_t* p = dib + (base - static_cast<int64_t>(cy) * width + cx);
-        if (cy > 0 && fillable(p[width])) {
-            p[width] = code;
-            items[tail++] = point - 0x10000;
-        }
-        if (cy < last_y && fillable(p[-width])) {
-            p[-width] = code;
-            items[tail++] = point + 0x10000;
-        }
-        if (cx > 0 && fillable(p[-1])) {
-            p[-1] = code;
-            items[tail++] = point - 1;
-        }
-        if (cx < last_x && fillable(p[1])) {
-            p[1] = code;
-            items[tail++] = point + 1;
-        }
-    }
-    queue.head() = head;
-    queue.tail() = tail;
-    return taken;
-}
-
-}  // namespace
-
 FillStats LoadPages::FillAt(const FillHooks& hooks, int32_t x, int32_t y, int code) {
     FillStats stats;
     // A seed off the page (or no page at all) has no region; a code outside
@@ -429,25 +353,32 @@ FillStats LoadPages::FillAt(const FillHooks& hooks, int32_t x, int32_t y, int co
                                                      : kFirstFillWave);
     PacingStart(hooks.clock);
 
-    PointQueue& queue = fill_queue();
-    queue.reset(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) + 1, pack_point(x, y));
     // 2501: a frame after every 2501 pixels taken shows a large region grow
     // in steps of about a fifth of a second without slowing a small one.
     constexpr uint32_t kPixelsPerFrame = 2501;
     const uint8_t value = static_cast<uint8_t>(code);
-    while (!queue.empty()) {
-        // With a pump, one pixel at a time so a message is taken after each;
-        // without, straight on to the next frame.
-        const size_t budget = hooks.pump ? 1 : kPixelsPerFrame - counter;
-        const size_t taken = flood_steps(queue, m_lpDib.data(), m_width, m_height, value, budget);
-        stats.taken += static_cast<uint32_t>(taken);
-        counter += static_cast<uint32_t>(taken);
-        if (counter >= kPixelsPerFrame) {
-            counter = 0;
-            ++stats.frames;
-            FrameTick(hooks, kFillLoopWave);
+    if (!hooks.clock && !hooks.painter && !hooks.pump) {
+        // Nobody sees the region grow: flood it by scan lines, which ends in
+        // the same pixels and counts.
+        stats.taken = flood::fill_region(m_lpDib.data(), m_width, m_height, x, y, value);
+        stats.frames = stats.taken / kPixelsPerFrame;
+    } else {
+        flood::PointQueue& queue = fill_queue();
+        queue.reset(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) + 1, flood::pack(x, y));
+        while (!queue.empty()) {
+            // With a pump, one pixel at a time so a message is taken after
+            // each; without, straight on to the next frame.
+            const size_t budget = hooks.pump ? 1 : kPixelsPerFrame - counter;
+            const size_t taken = flood::fill_steps(queue, m_lpDib.data(), m_width, m_height, value, budget);
+            stats.taken += static_cast<uint32_t>(taken);
+            counter += static_cast<uint32_t>(taken);
+            if (counter >= kPixelsPerFrame) {
+                counter = 0;
+                ++stats.frames;
+                FrameTick(hooks, kFillLoopWave);
+            }
+            if (hooks.pump) hooks.pump->PumpOne();
         }
-        if (hooks.pump) hooks.pump->PumpOne();
     }
     if (hooks.painter) hooks.painter->PaintPage();
     if (m_loopSoundStarted && hooks.sound) hooks.sound->StopWave();
@@ -463,9 +394,7 @@ FillStats LoadPages::ClearPage(const FillHooks& hooks) {
 
     m_loopSoundStarted = 0;
     // The visited mask: 1 not yet visited, 225 visited.
-    constexpr uint8_t kUnvisited = 1;
-    constexpr uint8_t kVisited = 225;
-    m_lpDibWork.assign(count, kUnvisited);
+    m_lpDibWork.assign(count, 1);
     if (hooks.sound) hooks.sound->PlayWave(kClearStartWave);
     PacingStart(hooks.clock);
 
@@ -473,41 +402,13 @@ FillStats LoadPages::ClearPage(const FillHooks& hooks) {
     const int seed_x = width / 2;
     const int seed_y = height / 2;
     int cx = seed_x, cy = seed_y, fx = seed_x, fy = seed_y;
-    PointQueue& queue = fill_queue();
-    queue.reset(count + 1, pack_point(seed_x, seed_y));
-    uint32_t* items = queue.data();
-    uint8_t* dib = m_lpDib.data();
-    uint8_t* mask = m_lpDibWork.data();
-    const int64_t base = static_cast<int64_t>(height - 1) * width;
-    const int last_x = width - 1;
-    const int last_y = height - 1;
-
+    flood::PointQueue& queue = fill_queue();
+    queue.reset(count + 1, flood::pack(seed_x, seed_y));
     for (;;) {
-        size_t head = queue.head();
-        size_t tail = queue.tail();
         // 6: a frame each time the sweep has moved six diagonal steps on, so
         // the blank diamond grows evenly whatever the picture.
-        const int frame_limit = fx + fy + 6;
-        while (head < tail && cx + cy < frame_limit) {
-            const uint32_t point = items[head++];
-            ++stats.taken;
-            cx = static_cast<int>(point & 0xFFFF);
-            cy = static_cast<int>(point >> 16);
-            const int64_t i = base - static_cast<int64_t>(cy) * width + cx;
-            const auto visit = [&](int64_t j, uint32_t next) {
-                if (mask[j] == kVisited) return;
-                items[tail++] = next;
-                mask[j] = kVisited;
-                if (dib[j] != kLineIndex) dib[j] = kBlankIndex;
-            };
-            if (cy > 0) visit(i + width, point - 0x10000);
-            if (cy < last_y) visit(i - width, point + 0x10000);
-            if (cx > 0) visit(i - 1, point - 1);
-            if (cx < last_x) visit(i + 1, point + 1);
-        }
-        queue.head() = head;
-        queue.tail() = tail;
-
+        stats.taken += static_cast<uint32_t>(
+            flood::sweep_steps(queue, m_lpDib.data(), m_lpDibWork.data(), width, height, cx, cy, fx + fy + 6));
         fx = cx;
         fy = cy;
         ++stats.frames;

@@ -294,6 +294,71 @@ TEST(FillAt, FramesShowTheBreadthFirstOrderExactly) {
     }
 }
 
+// A fill nobody watches (no clock, painter or pump) takes a faster path; it
+// must end exactly where the shown, breadth-first one ends.
+TEST(FillAt, UnwatchedFillEndsLikeTheShownOne) {
+    struct Case {
+        const char* name;
+        int w, h;
+        uint32_t seed;
+        int x, y, code;
+    };
+    const Case cases[] = {
+        {"large ragged region", 300, 200, 7, 150, 100, 77},
+        {"seed on a line", 300, 200, 7, -1, -1, 9},
+        {"corner of the page", 300, 200, 11, 0, 0, 3},
+        {"last pixel of the page", 300, 200, 11, 299, 199, 3},
+        {"dense lines, small regions", 64, 48, 5, 10, 10, 200},
+        {"narrow page", 4, 300, 2, 1, 150, 1},
+    };
+    for (const Case& c : cases) {
+        LoadPages shown, unwatched;
+        load_random_page(shown, c.w, c.h, c.seed);
+        load_random_page(unwatched, c.w, c.h, c.seed);
+        int x = c.x, y = c.y;
+        if (x < 0) {  // the first line pixel with a fillable right neighbour
+            for (int i = 0; x < 0 && i < (c.w - 1) * c.h; ++i)
+                if (shown.pixel(i % (c.w - 1), i / (c.w - 1)) == 0 && shown.pixel(i % (c.w - 1) + 1, i / (c.w - 1)) != 0)
+                    x = i % (c.w - 1), y = i / (c.w - 1);
+            ASSERT_GE(x, 0) << c.name;
+        }
+        // Patches already holding the code act as borders in both.
+        for (int k = 0; k < c.w; k += 9) {
+            const int py = (k * 7) % c.h;
+            if (shown.IsPointOnDIBFillLocation(k, py, c.code)) {
+                shown.FillAt(FillHooks{}, k, py, c.code == 1 ? 2 : c.code - 1);
+                unwatched.FillAt(FillHooks{}, k, py, c.code == 1 ? 2 : c.code - 1);
+            }
+        }
+        for (size_t i = 0; i < 40; ++i) {  // and single pixels of the code
+            const int px = static_cast<int>((i * 37) % c.w), py = static_cast<int>((i * 53) % c.h);
+            if (shown.pixel(px, py) != 0) {
+                shown.colour_pixels()[static_cast<size_t>(c.w) * (c.h - 1 - py) + px] = static_cast<uint8_t>(c.code);
+                unwatched.colour_pixels()[static_cast<size_t>(c.w) * (c.h - 1 - py) + px] = static_cast<uint8_t>(c.code);
+            }
+        }
+        ASSERT_EQ(pixels_of(shown), pixels_of(unwatched)) << c.name;
+        VirtualClock clock(0, 1);
+        FillHooks watched;
+        watched.clock = &clock;
+        const FillStats a = shown.FillAt(watched, x, y, c.code);
+        const FillStats b = unwatched.FillAt(FillHooks{}, x, y, c.code);
+        EXPECT_EQ(a.taken, b.taken) << c.name;
+        EXPECT_EQ(a.frames, b.frames) << c.name;
+        EXPECT_TRUE(pixels_of(shown) == pixels_of(unwatched)) << c.name;
+    }
+    // A lone fillable pixel keeps its value on both paths.
+    for (const bool watch : {true, false}) {
+        LoadPages store;
+        load_picture(store, {"###", "#.#", "###"});
+        VirtualClock clock(0, 1);
+        FillHooks hooks;
+        if (watch) hooks.clock = &clock;
+        EXPECT_EQ(store.FillAt(hooks, 1, 1, 5).taken, 1u);
+        EXPECT_EQ(store.pixel(1, 1), 225);
+    }
+}
+
 TEST(FillAt, SeedOffThePageOrNoPageDoesNothing) {
     Recorder r;
     LoadPages empty;

@@ -1,0 +1,235 @@
+#include "pages/flood.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace huepad::flood {
+
+void PointQueue::reset(size_t capacity, uint32_t seed) {
+    if (size < capacity) {
+        items = std::make_unique_for_overwrite<uint32_t[]>(capacity);
+        size = capacity;
+    }
+    head = 0;
+    tail = 0;
+    items[tail++] = seed;
+}
+
+size_t fill_steps(PointQueue& queue, uint8_t* dib, int width, int height, uint8_t code, size_t budget) {
+    uint32_t* const items = queue.items.get();
+    size_t head = queue.head;
+    size_t tail = queue.tail;
+    const size_t start = head;
+    const int64_t base = static_cast<int64_t>(height - 1) * width;
+    const uint32_t last_x = static_cast<uint32_t>(width - 1);
+    const uint32_t last_y = static_cast<uint32_t>(height - 1);
+    const auto fillable = [code](uint8_t v) { return v != 0 && v != code; };
+    while (head < tail && head - start < budget) {
+        const uint32_t point = items[head++];
+        const uint32_t cx = point & 0xFFFF;
+        const uint32_t cy = point >> 16;
+        uint8_t* const p = dib + (base - static_cast<int64_t>(cy) * width + cx);
+        if (cy > 0 && fillable(p[width])) {
+            p[width] = code;
+            items[tail++] = point - 0x10000;
+        }
+        if (cy < last_y && fillable(p[-width])) {
+            p[-width] = code;
+            items[tail++] = point + 0x10000;
+        }
+        if (cx > 0 && fillable(p[-1])) {
+            p[-1] = code;
+            items[tail++] = point - 1;
+        }
+        if (cx < last_x && fillable(p[1])) {
+            p[1] = code;
+            items[tail++] = point + 1;
+        }
+    }
+    queue.head = head;
+    queue.tail = tail;
+    return head - start;
+}
+
+namespace {
+
+// Scan-line flood of the 4-connected fillable pixels around (x, y), which
+// must be fillable (Heckbert's seed fill): each span of a row is filled at
+// once, then the rows above and below it are searched for more. Returns the
+// number of pixels set.
+class SpanFill {
+public:
+    SpanFill(uint8_t* dib, int width, int height, uint8_t code) : m_dib(dib), m_w(width), m_h(height), m_code(code) {}
+
+    size_t run(int x, int y) {
+        m_count = 0;
+        m_stack.clear();
+        push(y, x, x, 1);
+        push(y + 1, x, x, -1);
+        while (!m_stack.empty()) {
+            const Span s = m_stack.back();
+            m_stack.pop_back();
+            const int row_y = s.y + s.dy;
+            uint8_t* row = row_ptr(row_y);
+            int x1 = s.x1;
+            const int x2 = s.x2;
+            int l;
+            int cx = fill_left(row, x1);  // first unfilled position left of x1 (may be x1 itself)
+            if (cx >= x1) goto skip;
+            l = cx + 1;
+            if (l < x1) push(row_y, l, x1 - 1, -s.dy);
+            cx = x1 + 1;
+            do {
+                cx = fill_right(row, cx);
+                push(row_y, l, cx - 1, s.dy);
+                if (cx > x2 + 1) push(row_y, x2 + 1, cx - 1, -s.dy);
+            skip:
+                for (++cx; cx <= x2 && !fillable(row[cx]); ++cx) {
+                }
+                l = cx;
+            } while (cx <= x2);
+        }
+        return m_count;
+    }
+
+private:
+    struct Span {
+        int y, x1, x2, dy;
+    };
+    bool fillable(uint8_t v) const { return v != 0 && v != m_code; }
+    uint8_t* row_ptr(int y) const { return m_dib + static_cast<int64_t>(m_h - 1 - y) * m_w; }
+    void push(int y, int x1, int x2, int dy) {
+        if (y + dy >= 0 && y + dy < m_h) m_stack.push_back({y, x1, x2, dy});
+    }
+
+    // Fills from x leftwards while fillable; returns the position left of the
+    // filled run (x itself when row[x] is not fillable).
+    int fill_left(uint8_t* row, int x) {
+        int i = x;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128(), code = _mm_set1_epi8(static_cast<char>(m_code));
+        while (i - 15 >= 0) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i - 15));
+            const unsigned stop =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, code))));
+            if (stop == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i - 15), code);
+                m_count += 16;
+                i -= 16;
+                continue;
+            }
+            // The highest stopping byte is the first one met going left.
+            const int run = __builtin_clz(stop) - 16;
+            std::memset(row + i - run + 1, m_code, static_cast<size_t>(run));
+            m_count += static_cast<size_t>(run);
+            return i - run;
+        }
+#endif
+        for (; i >= 0 && fillable(row[i]); --i) row[i] = m_code, ++m_count;
+        return i;
+    }
+
+    // Fills from x rightwards while fillable; returns the position right of
+    // the filled run.
+    int fill_right(uint8_t* row, int x) {
+        int i = x;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128(), code = _mm_set1_epi8(static_cast<char>(m_code));
+        while (i + 16 <= m_w) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+            const unsigned stop =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, code))));
+            if (stop == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), code);
+                m_count += 16;
+                i += 16;
+                continue;
+            }
+            const int run = __builtin_ctz(stop);
+            std::memset(row + i, m_code, static_cast<size_t>(run));
+            m_count += static_cast<size_t>(run);
+            return i + run;
+        }
+#endif
+        for (; i < m_w && fillable(row[i]); ++i) row[i] = m_code, ++m_count;
+        return i;
+    }
+
+    uint8_t* m_dib;
+    int m_w, m_h;
+    uint8_t m_code;
+    size_t m_count = 0;
+    std::vector<Span> m_stack;
+};
+
+}  // namespace
+
+uint32_t fill_region(uint8_t* dib, int width, int height, int x, int y, uint8_t code) {
+    const auto at = [&](int px, int py) -> uint8_t& {
+        return dib[static_cast<int64_t>(height - 1 - py) * width + px];
+    };
+    const auto fillable = [code](uint8_t v) { return v != 0 && v != code; };
+    SpanFill span(dib, width, height, code);
+    if (fillable(at(x, y))) {
+        // The breadth-first flood sets the seed only when a neighbour finds
+        // it again, so a lone fillable pixel keeps its value.
+        const uint8_t seed = at(x, y);
+        const size_t count = span.run(x, y);
+        if (count == 1) {
+            at(x, y) = seed;
+            return 1;
+        }
+        return static_cast<uint32_t>(count + 1);
+    }
+    // A seed that is not fillable (the click handler never passes one): the
+    // flood still spreads from its fillable neighbours, each of which is set
+    // even when it is alone.
+    size_t count = 0;
+    const int nx[4] = {x, x, x - 1, x + 1};
+    const int ny[4] = {y - 1, y + 1, y, y};
+    for (int k = 0; k < 4; ++k)
+        if (nx[k] >= 0 && nx[k] < width && ny[k] >= 0 && ny[k] < height && fillable(at(nx[k], ny[k])))
+            count += span.run(nx[k], ny[k]);
+    return static_cast<uint32_t>(count + 1);
+}
+
+size_t sweep_steps(PointQueue& queue, uint8_t* dib, uint8_t* mask, int width, int height, int& cx, int& cy,
+                   int limit) {
+    constexpr uint8_t kVisited = 225;
+    constexpr uint8_t kBlank = 225;
+    uint32_t* const items = queue.items.get();
+    size_t head = queue.head;
+    size_t tail = queue.tail;
+    const size_t start = head;
+    const int64_t base = static_cast<int64_t>(height - 1) * width;
+    const uint32_t last_x = static_cast<uint32_t>(width - 1);
+    const uint32_t last_y = static_cast<uint32_t>(height - 1);
+    uint32_t x = static_cast<uint32_t>(cx), y = static_cast<uint32_t>(cy);
+    while (head < tail && static_cast<int>(x + y) < limit) {
+        const uint32_t point = items[head++];
+        x = point & 0xFFFF;
+        y = point >> 16;
+        const int64_t i = base - static_cast<int64_t>(y) * width + x;
+        const auto visit = [&](int64_t j, uint32_t next) {
+            if (mask[j] == kVisited) return;
+            items[tail++] = next;
+            mask[j] = kVisited;
+            if (dib[j] != 0) dib[j] = kBlank;
+        };
+        if (y > 0) visit(i + width, point - 0x10000);
+        if (y < last_y) visit(i - width, point + 0x10000);
+        if (x > 0) visit(i - 1, point - 1);
+        if (x < last_x) visit(i + 1, point + 1);
+    }
+    queue.head = head;
+    queue.tail = tail;
+    cx = static_cast<int>(x);
+    cy = static_cast<int>(y);
+    return head - start;
+}
+
+}  // namespace huepad::flood
