@@ -51,7 +51,7 @@ struct Screen {
             b.visible = true;
             system->create_window(std::move(b));
         };
-        const int control[7][4] = {{13, 20, 128, 50}, {885, 15, 64, 60}, {447, 15, 64, 60}, {513, 15, 64, 60},
+        const int control[7][4] = {{13, 20, 128, 50}, {885, 15, 64, 60},  {447, 15, 64, 60}, {513, 15, 64, 60},
                                    {951, 15, 64, 60}, {350, 694, 64, 60}, {609, 694, 64, 60}};
         for (int i = 0; i < 7; ++i) button(1001 + i, control[i][0], control[i][1], control[i][2], control[i][3]);
         const int cx[8] = {154, 228, 302, 376, 589, 663, 737, 811};

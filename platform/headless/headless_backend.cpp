@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/sdl/text_ttf.h"
 

@@ -29,32 +29,54 @@ uint32_t virtual_key(SDL_Keycode k) {
     if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return static_cast<uint32_t>('1' + (k - SDLK_KP_1));
     if (k >= SDLK_F1 && k <= SDLK_F12) return VK_F1 + static_cast<uint32_t>(k - SDLK_F1);
     switch (k) {
-        case SDLK_KP_0: return '0';
+        case SDLK_KP_0:
+            return '0';
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return VK_RETURN;
-        case SDLK_SPACE: return VK_SPACE;
-        case SDLK_ESCAPE: return VK_ESCAPE;
-        case SDLK_BACKSPACE: return VK_BACK;
-        case SDLK_TAB: return VK_TAB;
-        case SDLK_PAGEUP: return VK_PRIOR;
-        case SDLK_PAGEDOWN: return VK_NEXT;
-        case SDLK_HOME: return VK_HOME;
-        case SDLK_END: return VK_END;
-        case SDLK_LEFT: return VK_LEFT;
-        case SDLK_UP: return VK_UP;
-        case SDLK_RIGHT: return VK_RIGHT;
-        case SDLK_DOWN: return VK_DOWN;
-        case SDLK_INSERT: return VK_INSERT;
-        case SDLK_DELETE: return VK_DELETE;
+        case SDLK_KP_ENTER:
+            return VK_RETURN;
+        case SDLK_SPACE:
+            return VK_SPACE;
+        case SDLK_ESCAPE:
+            return VK_ESCAPE;
+        case SDLK_BACKSPACE:
+            return VK_BACK;
+        case SDLK_TAB:
+            return VK_TAB;
+        case SDLK_PAGEUP:
+            return VK_PRIOR;
+        case SDLK_PAGEDOWN:
+            return VK_NEXT;
+        case SDLK_HOME:
+            return VK_HOME;
+        case SDLK_END:
+            return VK_END;
+        case SDLK_LEFT:
+            return VK_LEFT;
+        case SDLK_UP:
+            return VK_UP;
+        case SDLK_RIGHT:
+            return VK_RIGHT;
+        case SDLK_DOWN:
+            return VK_DOWN;
+        case SDLK_INSERT:
+            return VK_INSERT;
+        case SDLK_DELETE:
+            return VK_DELETE;
         case SDLK_LSHIFT:
-        case SDLK_RSHIFT: return VK_SHIFT;
+        case SDLK_RSHIFT:
+            return VK_SHIFT;
         case SDLK_LCTRL:
-        case SDLK_RCTRL: return VK_CONTROL;
+        case SDLK_RCTRL:
+            return VK_CONTROL;
         case SDLK_LALT:
-        case SDLK_RALT: return VK_MENU;
-        case SDLK_PAUSE: return VK_PAUSE;
-        case SDLK_CAPSLOCK: return VK_CAPITAL;
-        default: return 0;
+        case SDLK_RALT:
+            return VK_MENU;
+        case SDLK_PAUSE:
+            return VK_PAUSE;
+        case SDLK_CAPSLOCK:
+            return VK_CAPITAL;
+        default:
+            return 0;
     }
 }
 
@@ -116,8 +138,7 @@ public:
             return;
         }
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.argb.data()), icon.width,
-                                                            icon.height, 32, icon.width * 4,
-                                                            SDL_PIXELFORMAT_ARGB8888);
+                                                            icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (!s) return;
         SDL_SetWindowIcon(m_window, s);
         SDL_FreeSurface(s);
@@ -209,7 +230,8 @@ private:
         if (!s) return nullptr;
         SDL_LockSurface(s);
         for (int32_t y = 0; y < shape->height; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch);
+            auto* row =
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(y) * s->pitch);
             for (int32_t x = 0; x < shape->width; ++x) {
                 const size_t i = static_cast<size_t>(y) * shape->width + x;
                 row[x] = shape->opaque[i] ? (0xFF000000u | (shape->colours[i] & 0xFFFFFFu)) : 0u;
@@ -233,10 +255,14 @@ private:
             case SDL_MOUSEBUTTONUP:
                 e.kind = ev.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
                 e.position = clamp_to_screen(ev.button.x, ev.button.y);
-                if (ev.button.button == SDL_BUTTON_LEFT) e.button = MouseButton::Left;
-                else if (ev.button.button == SDL_BUTTON_RIGHT) e.button = MouseButton::Right;
-                else if (ev.button.button == SDL_BUTTON_MIDDLE) e.button = MouseButton::Middle;
-                else break;
+                if (ev.button.button == SDL_BUTTON_LEFT)
+                    e.button = MouseButton::Left;
+                else if (ev.button.button == SDL_BUTTON_RIGHT)
+                    e.button = MouseButton::Right;
+                else if (ev.button.button == SDL_BUTTON_MIDDLE)
+                    e.button = MouseButton::Middle;
+                else
+                    break;
                 out.push_back(e);
                 break;
             case SDL_KEYDOWN:
@@ -256,10 +282,18 @@ private:
                 break;
             case SDL_WINDOWEVENT:
                 switch (ev.window.event) {
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: e.kind = InputEvent::Kind::Activated; break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: e.kind = InputEvent::Kind::Deactivated; break;
-                    case SDL_WINDOWEVENT_MINIMIZED: e.kind = InputEvent::Kind::Minimized; break;
-                    case SDL_WINDOWEVENT_RESTORED: e.kind = InputEvent::Kind::Restored; break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        e.kind = InputEvent::Kind::Activated;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        e.kind = InputEvent::Kind::Deactivated;
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        e.kind = InputEvent::Kind::Minimized;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                        e.kind = InputEvent::Kind::Restored;
+                        break;
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_SHOWN:
@@ -267,11 +301,13 @@ private:
                         m_force_next = true;
                         e.kind = InputEvent::Kind::Exposed;
                         break;
-                    default: return;
+                    default:
+                        return;
                 }
                 out.push_back(e);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 

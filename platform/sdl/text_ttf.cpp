@@ -36,8 +36,7 @@ public:
         return {w, h};
     }
 
-    void draw(const SurfaceView& target, int32_t x, int32_t y, std::string_view utf8,
-              uint32_t colour) const override {
+    void draw(const SurfaceView& target, int32_t x, int32_t y, std::string_view utf8, uint32_t colour) const override {
         if (utf8.empty() || !target.pixels) return;
         const std::string text(utf8);
         SDL_Surface* glyphs = TTF_RenderUTF8_Blended(m_font, text.c_str(), SDL_Color{255, 255, 255, 255});

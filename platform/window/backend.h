@@ -19,20 +19,20 @@ enum class MouseButton { Left, Right, Middle };
 
 struct InputEvent {
     enum class Kind {
-        MouseMove,      // position
-        MouseDown,      // position, button
-        MouseUp,        // position, button
-        KeyDown,        // vk, shift/caps for the character
-        KeyUp,          // vk
-        Activated,      // the program became the foreground one
-        Deactivated,    // it lost the foreground
+        MouseMove,    // position
+        MouseDown,    // position, button
+        MouseUp,      // position, button
+        KeyDown,      // vk, shift/caps for the character
+        KeyUp,        // vk
+        Activated,    // the program became the foreground one
+        Deactivated,  // it lost the foreground
         Minimized,
         Restored,
-        CloseRequest,   // the user or the system asked the program's window to close
-        Exposed,        // the display lost its contents and needs a full present
+        CloseRequest,  // the user or the system asked the program's window to close
+        Exposed,       // the display lost its contents and needs a full present
     };
     Kind kind = Kind::MouseMove;
-    Point position;     // screen pixels (0..1023, 0..767), already mapped through any scaling
+    Point position;  // screen pixels (0..1023, 0..767), already mapped through any scaling
     MouseButton button = MouseButton::Left;
     uint32_t vk = 0;
     bool shift = false;

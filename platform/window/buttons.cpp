@@ -59,8 +59,8 @@ void draw(Window& w, DeviceContext& dc, uint32_t action, bool owner_draw) {
         item.item = w.handle();
         item.dc = &dc;
         item.rect = w.client_rect();
-        if (Window* p = w.parent()) s.send_message(p->handle(), WM_DRAWITEM, static_cast<WParam>(w.id()),
-                                                   reinterpret_cast<LParam>(&item));
+        if (Window* p = w.parent())
+            s.send_message(p->handle(), WM_DRAWITEM, static_cast<WParam>(w.id()), reinterpret_cast<LParam>(&item));
     } else {
         draw_push_button(dc, w, state);
     }
@@ -93,7 +93,8 @@ LResult button_window_proc(Window& w, uint32_t message, WParam wparam, LParam lp
             s.end_paint(h, p);
             return 0;
         }
-        case WM_ERASEBKGND: return 1;  // the drawing covers it all
+        case WM_ERASEBKGND:
+            return 1;  // the drawing covers it all
         case WM_LBUTTONDBLCLK:
             if (owner_draw) {
                 notify(w, BN_DOUBLECLICKED);
@@ -144,15 +145,21 @@ LResult button_window_proc(Window& w, uint32_t message, WParam wparam, LParam lp
             draw(w, dc, ODA_FOCUS, owner_draw);
             return 0;
         }
-        case WM_ENABLE: s.invalidate(h, nullptr, false); return 0;
-        case BM_SETSTATE: set_pushed(wparam != 0); return 0;
-        case BM_GETSTATE: return (w.m_pushed ? LResult{BST_PUSHED} : 0) | (s.focus() == h ? LResult{BST_FOCUS} : 0);
+        case WM_ENABLE:
+            s.invalidate(h, nullptr, false);
+            return 0;
+        case BM_SETSTATE:
+            set_pushed(wparam != 0);
+            return 0;
+        case BM_GETSTATE:
+            return (w.m_pushed ? LResult{BST_PUSHED} : 0) | (s.focus() == h ? LResult{BST_FOCUS} : 0);
         case BM_CLICK:
             set_pushed(true);
             set_pushed(false);
             notify(w, BN_CLICKED);
             return 0;
-        default: return default_window_proc(w, message, wparam, lparam);
+        default:
+            return default_window_proc(w, message, wparam, lparam);
     }
 }
 

@@ -33,10 +33,10 @@ public:
 
     explicit operator bool() const { return m_impl != nullptr; }
     bool is_system() const;
-    SystemCursor system_kind() const;    // valid when is_system()
-    const CursorShape* shape() const;    // nullptr for system cursors
-    uint64_t id() const;                 // unique per cursor made; 0 when empty
-    void reset() { m_impl.reset(); }     // drops this handle (the program's "destroy cursor")
+    SystemCursor system_kind() const;  // valid when is_system()
+    const CursorShape* shape() const;  // nullptr for system cursors
+    uint64_t id() const;               // unique per cursor made; 0 when empty
+    void reset() { m_impl.reset(); }   // drops this handle (the program's "destroy cursor")
     friend bool operator==(const Cursor& a, const Cursor& b) { return a.m_impl == b.m_impl; }
 
     struct Impl;

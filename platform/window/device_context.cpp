@@ -171,7 +171,8 @@ std::vector<std::string> DeviceContext::wrap_text(std::string_view utf8, int32_t
     size_t start = 0;
     while (start <= utf8.size()) {
         const size_t nl = utf8.find('\n', start);
-        const std::string_view para = utf8.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        const std::string_view para =
+            utf8.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         std::string line;
         size_t i = 0;
         while (i < para.size()) {
@@ -210,8 +211,10 @@ int32_t DeviceContext::draw_text_in(const Rect& r, std::string_view utf8, uint32
     for (const std::string& line : lines) {
         const int32_t w = face->measure(line).width;
         int32_t x = r.left;
-        if (flags & DT_CENTER) x = r.left + (r.width() - w) / 2;
-        else if (flags & DT_RIGHT) x = r.right - w;
+        if (flags & DT_CENTER)
+            x = r.left + (r.width() - w) / 2;
+        else if (flags & DT_RIGHT)
+            x = r.right - w;
         draw_text(x, y, line);
         y += line_height;
     }

@@ -19,8 +19,8 @@ LResult dialog_default(Window& w, const DialogProc& proc, const std::optional<ui
         case WM_ERASEBKGND: {
             auto* dc = reinterpret_cast<DeviceContext*>(wparam);
             if (!dc) return 0;
-            const auto brush = reinterpret_cast<const Brush*>(
-                proc(w, WM_CTLCOLORDLG, wparam, static_cast<LParam>(w.handle().value)));
+            const auto brush =
+                reinterpret_cast<const Brush*>(proc(w, WM_CTLCOLORDLG, wparam, static_cast<LParam>(w.handle().value)));
             if (brush) {
                 dc->fill_rect(w.client_rect(), *brush);
             } else if (background) {
@@ -31,7 +31,8 @@ LResult dialog_default(Window& w, const DialogProc& proc, const std::optional<ui
         case WM_CLOSE:
             s.send_message(w.handle(), WM_COMMAND, make_wparam(IDCANCEL, BN_CLICKED), 0);
             return 0;
-        default: return default_window_proc(w, message, wparam, lparam);
+        default:
+            return default_window_proc(w, message, wparam, lparam);
     }
 }
 
@@ -51,7 +52,8 @@ bool dialog_key(WindowSystem& s, WindowHandle dialog, const Message& m) {
             int32_t id = IDOK;
             Window* f = s.find(s.focus());
             // A focused push button acts on Enter itself.
-            if (f && f->parent() == d && f->kind() == WindowKind::Button && f->button_style() != ButtonStyle::OwnerDraw) {
+            if (f && f->parent() == d && f->kind() == WindowKind::Button &&
+                f->button_style() != ButtonStyle::OwnerDraw) {
                 id = f->id();
             }
             s.send_message(dialog, WM_COMMAND, make_wparam(static_cast<uint32_t>(id), BN_CLICKED),
@@ -72,7 +74,8 @@ bool dialog_key(WindowSystem& s, WindowHandle dialog, const Message& m) {
             s.set_focus(kids[next]->handle());
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -182,11 +185,16 @@ enum class BoxIcon { None, Stop, Question, Exclamation, Information };
 
 BoxIcon icon_of(unsigned flags) {
     switch (flags & 0xF0u) {
-        case MB_ICONHAND: return BoxIcon::Stop;
-        case MB_ICONQUESTION: return BoxIcon::Question;
-        case MB_ICONEXCLAMATION: return BoxIcon::Exclamation;
-        case MB_ICONASTERISK: return BoxIcon::Information;
-        default: return BoxIcon::None;
+        case MB_ICONHAND:
+            return BoxIcon::Stop;
+        case MB_ICONQUESTION:
+            return BoxIcon::Question;
+        case MB_ICONEXCLAMATION:
+            return BoxIcon::Exclamation;
+        case MB_ICONASTERISK:
+            return BoxIcon::Information;
+        default:
+            return BoxIcon::None;
     }
 }
 
@@ -204,7 +212,8 @@ void draw_icon(DeviceContext& dc, BoxIcon icon, int32_t x, int32_t y) {
     const char* glyph = "";
     uint32_t glyph_colour = 0xFFFFFF;
     switch (icon) {
-        case BoxIcon::None: return;
+        case BoxIcon::None:
+            return;
         case BoxIcon::Stop:
             fill_disc(dc, x + 16, y + 16, 16, 0xD32F2F);
             glyph = "X";
@@ -282,9 +291,15 @@ int show_message_box(WindowHandle owner, const std::string& text, const std::str
     };
     std::vector<Choice> buttons;
     switch (flags & 0x0Fu) {
-        case MB_OKCANCEL: buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}; break;
-        case MB_YESNO: buttons = {{IDYES, "Yes"}, {IDNO, "No"}}; break;
-        default: buttons = {{IDOK, "OK"}}; break;
+        case MB_OKCANCEL:
+            buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+            break;
+        case MB_YESNO:
+            buttons = {{IDYES, "Yes"}, {IDNO, "No"}};
+            break;
+        default:
+            buttons = {{IDOK, "OK"}};
+            break;
     }
     const BoxLayout layout = lay_out(text, caption, flags, static_cast<int>(buttons.size()));
 
@@ -318,7 +333,8 @@ int show_message_box(WindowHandle owner, const std::string& text, const std::str
 
     auto proc = [&](Window& dlg, uint32_t message, WParam wparam, LParam) -> LResult {
         switch (message) {
-            case WM_INITDIALOG: return 1;
+            case WM_INITDIALOG:
+                return 1;
             case WM_ERASEBKGND: {
                 auto* dc = reinterpret_cast<DeviceContext*>(wparam);
                 const Rect r = dlg.client_rect();
@@ -328,7 +344,8 @@ int show_message_box(WindowHandle owner, const std::string& text, const std::str
                 dc->set_background_mode(BackgroundMode::Transparent);
                 const Font* old = dc->select_font(&caption_font());
                 dc->set_text_colour(kCaptionText);
-                dc->draw_text_in({kMargin / 2, 0, r.right - kMargin / 2, kCaptionHeight}, caption, DT_LEFT | DT_VCENTER);
+                dc->draw_text_in({kMargin / 2, 0, r.right - kMargin / 2, kCaptionHeight}, caption,
+                                 DT_LEFT | DT_VCENTER);
                 draw_icon(*dc, layout.icon, kMargin, kCaptionHeight + kMargin);
                 dc->select_font(&body_font());
                 dc->set_text_colour(kBodyText);
@@ -352,7 +369,8 @@ int show_message_box(WindowHandle owner, const std::string& text, const std::str
                 if (id == IDOK && !ok_only && !has_cancel) end_dialog(dlg, buttons.front().id);
                 return 1;
             }
-            default: return 0;
+            default:
+                return 0;
         }
     };
     const int r = run_modal_dialog(spec, proc);

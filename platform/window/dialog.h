@@ -24,11 +24,11 @@ struct DialogItem {
 };
 
 struct DialogSpec {
-    WindowHandle owner;   // disabled while the dialog runs, focus back to it afterwards
-    Rect rect;            // screen coordinates; the procedure may move it on WM_INITDIALOG
+    WindowHandle owner;  // disabled while the dialog runs, focus back to it afterwards
+    Rect rect;           // screen coordinates; the procedure may move it on WM_INITDIALOG
     std::vector<DialogItem> items;
     std::optional<uint32_t> background;  // erased with this unless WM_ERASEBKGND is handled
-    std::string title;    // shown nowhere; names the display if there is none yet
+    std::string title;                   // shown nowhere; names the display if there is none yet
 };
 
 // The dialog procedure: returns nonzero when it handled the message (for

@@ -19,8 +19,8 @@ namespace huepad {
 enum : int { FW_DONTCARE = 0, FW_NORMAL = 400, FW_BOLD = 700 };
 
 struct FontSpec {
-    std::string face;   // family name as the program asks for it ("arial"); a trailing " bold" asks for bold
-    int32_t height = 0; // < 0: character (em) height in pixels; > 0: cell height; 0: a default of 16 px
+    std::string face;    // family name as the program asks for it ("arial"); a trailing " bold" asks for bold
+    int32_t height = 0;  // < 0: character (em) height in pixels; > 0: cell height; 0: a default of 16 px
     int32_t weight = FW_DONTCARE;
     bool italic = false;
 };
@@ -34,7 +34,8 @@ public:
     virtual Size measure(std::string_view utf8) const = 0;
     // Draws one line with its cell's top-left at (x, y) of `target`, clipped to
     // `target`'s bounds, blending `colour` (0x00RRGGBB) by glyph coverage.
-    virtual void draw(const SurfaceView& target, int32_t x, int32_t y, std::string_view utf8, uint32_t colour) const = 0;
+    virtual void draw(const SurfaceView& target, int32_t x, int32_t y, std::string_view utf8,
+                      uint32_t colour) const = 0;
 };
 
 class TextEngine {

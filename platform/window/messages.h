@@ -17,38 +17,38 @@ using LResult = intptr_t;
 
 enum : uint32_t {
     WM_NULL = 0x0000,
-    WM_CREATE = 0x0001,       // lparam: const WindowSpec*; return -1 to refuse creation
+    WM_CREATE = 0x0001,  // lparam: const WindowSpec*; return -1 to refuse creation
     WM_DESTROY = 0x0002,
     WM_MOVE = 0x0003,
     WM_SIZE = 0x0005,
-    WM_SETFOCUS = 0x0007,     // wparam: handle value of the window that lost the focus (or 0)
-    WM_KILLFOCUS = 0x0008,    // wparam: handle value of the window that gets the focus (or 0)
-    WM_ENABLE = 0x000A,       // wparam: 1 enabled, 0 disabled
+    WM_SETFOCUS = 0x0007,   // wparam: handle value of the window that lost the focus (or 0)
+    WM_KILLFOCUS = 0x0008,  // wparam: handle value of the window that gets the focus (or 0)
+    WM_ENABLE = 0x000A,     // wparam: 1 enabled, 0 disabled
     WM_PAINT = 0x000F,
-    WM_CLOSE = 0x0010,        // default: destroy the window
-    WM_QUIT = 0x0012,         // wparam: exit code; ends get_message
-    WM_ERASEBKGND = 0x0014,   // wparam: DeviceContext*; return nonzero when erased
+    WM_CLOSE = 0x0010,       // default: destroy the window
+    WM_QUIT = 0x0012,        // wparam: exit code; ends get_message
+    WM_ERASEBKGND = 0x0014,  // wparam: DeviceContext*; return nonzero when erased
     WM_SHOWWINDOW = 0x0018,
     WM_ACTIVATEAPP = 0x001C,  // wparam: 1 the program became the foreground one, 0 it lost it
     WM_CANCELMODE = 0x001F,
-    WM_SETCURSOR = 0x0020,    // wparam: handle value of the window under the mouse;
-                              // lparam: make_lparam(HTCLIENT, mouse message)
-    WM_DRAWITEM = 0x002B,     // wparam: control id; lparam: const DrawItem*
-    WM_SETFONT = 0x0030,      // wparam: const Font* (may be null); lparam: redraw flag
+    WM_SETCURSOR = 0x0020,  // wparam: handle value of the window under the mouse;
+                            // lparam: make_lparam(HTCLIENT, mouse message)
+    WM_DRAWITEM = 0x002B,   // wparam: control id; lparam: const DrawItem*
+    WM_SETFONT = 0x0030,    // wparam: const Font* (may be null); lparam: redraw flag
     WM_GETFONT = 0x0031,
     WM_KEYFIRST = 0x0100,
-    WM_KEYDOWN = 0x0100,      // wparam: virtual-key code
+    WM_KEYDOWN = 0x0100,  // wparam: virtual-key code
     WM_KEYUP = 0x0101,
-    WM_CHAR = 0x0102,         // wparam: character code (Latin-1)
+    WM_CHAR = 0x0102,  // wparam: character code (Latin-1)
     WM_KEYLAST = 0x0108,
-    WM_INITDIALOG = 0x0110,   // wparam: handle value of the first item; lparam: the run's parameter
-    WM_COMMAND = 0x0111,      // wparam: make_wparam(id, notification); lparam: handle value of the control
-    WM_TIMER = 0x0113,        // wparam: timer id
+    WM_INITDIALOG = 0x0110,  // wparam: handle value of the first item; lparam: the run's parameter
+    WM_COMMAND = 0x0111,     // wparam: make_wparam(id, notification); lparam: handle value of the control
+    WM_TIMER = 0x0113,       // wparam: timer id
     WM_CTLCOLORBTN = 0x0135,
     WM_CTLCOLORDLG = 0x0136,  // wparam: DeviceContext*; return a const Brush* as LResult (0: default)
     WM_CTLCOLORSTATIC = 0x0138,
     WM_MOUSEFIRST = 0x0200,
-    WM_MOUSEMOVE = 0x0200,    // wparam: MK_* keys; lparam: make_lparam(x, y) in client coordinates
+    WM_MOUSEMOVE = 0x0200,  // wparam: MK_* keys; lparam: make_lparam(x, y) in client coordinates
     WM_LBUTTONDOWN = 0x0201,
     WM_LBUTTONUP = 0x0202,
     WM_LBUTTONDBLCLK = 0x0203,  // only to windows created with double_clicks (buttons)
@@ -64,9 +64,9 @@ enum : uint32_t {
 
 // Button messages and notifications.
 enum : uint32_t {
-    BM_GETSTATE = 0x00F2,   // returns BST_* bits
-    BM_SETSTATE = 0x00F3,   // wparam 1: pushed in, 0: released; redraws at once when it changes
-    BM_CLICK = 0x00F5,      // as if clicked: pushed, released, BN_CLICKED
+    BM_GETSTATE = 0x00F2,  // returns BST_* bits
+    BM_SETSTATE = 0x00F3,  // wparam 1: pushed in, 0: released; redraws at once when it changes
+    BM_CLICK = 0x00F5,     // as if clicked: pushed, released, BN_CLICKED
 };
 enum : uint32_t { BN_CLICKED = 0, BN_DOUBLECLICKED = 5 };
 enum : uint32_t { BST_PUSHED = 0x0004, BST_FOCUS = 0x0008 };
@@ -77,7 +77,13 @@ enum : uint32_t { ODA_DRAWENTIRE = 0x0001, ODA_SELECT = 0x0002, ODA_FOCUS = 0x00
 enum : uint32_t { ODS_SELECTED = 0x0001, ODS_GRAYED = 0x0002, ODS_DISABLED = 0x0004, ODS_FOCUS = 0x0010 };
 
 // Mouse key state (WM_MOUSEMOVE etc. wparam) and hit test.
-enum : uint32_t { MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008, MK_MBUTTON = 0x0010 };
+enum : uint32_t {
+    MK_LBUTTON = 0x0001,
+    MK_RBUTTON = 0x0002,
+    MK_SHIFT = 0x0004,
+    MK_CONTROL = 0x0008,
+    MK_MBUTTON = 0x0010
+};
 enum : uint32_t { HTCLIENT = 1 };
 
 // show_window commands.

@@ -55,18 +55,18 @@ enum class ButtonStyle {
 struct WindowSpec {
     WindowKind kind = WindowKind::TopLevel;
     ButtonStyle button = ButtonStyle::OwnerDraw;
-    std::string title;            // the display's title for the display window; a Push button's label
-    Rect rect;                    // in the parent's client coordinates; screen coordinates for top-level
-    WindowHandle parent;          // Child and Button: the parent (required)
-    WindowHandle owner;           // TopLevel: stays above its owner (dialogs, message boxes)
-    int32_t id = 0;               // control id: in WM_COMMAND, WM_DRAWITEM and dialog_item lookups
+    std::string title;    // the display's title for the display window; a Push button's label
+    Rect rect;            // in the parent's client coordinates; screen coordinates for top-level
+    WindowHandle parent;  // Child and Button: the parent (required)
+    WindowHandle owner;   // TopLevel: stays above its owner (dialogs, message boxes)
+    int32_t id = 0;       // control id: in WM_COMMAND, WM_DRAWITEM and dialog_item lookups
     bool visible = false;
-    bool display = false;         // TopLevel: shown through the back end's window (title, icon, full screen)
-    bool double_clicks = false;   // receives WM_LBUTTONDBLCLK (buttons always do)
+    bool display = false;                // TopLevel: shown through the back end's window (title, icon, full screen)
+    bool double_clicks = false;          // receives WM_LBUTTONDBLCLK (buttons always do)
     std::optional<uint32_t> background;  // default WM_ERASEBKGND fills with this colour
-    Cursor cursor;                // default WM_SETCURSOR shows this one when set
-    WindowProc proc;              // required except for buttons (which have their own)
-    LParam create_param = 0;      // for the procedure's WM_CREATE
+    Cursor cursor;                       // default WM_SETCURSOR shows this one when set
+    WindowProc proc;                     // required except for buttons (which have their own)
+    LParam create_param = 0;             // for the procedure's WM_CREATE
 };
 
 // The record of WM_DRAWITEM (lparam points at it for the call).
@@ -76,8 +76,8 @@ struct DrawItem {
     uint32_t item_action = ODA_DRAWENTIRE;  // ODA_*
     uint32_t item_state = 0;                // ODS_* bits: SELECTED (pushed in), FOCUS, DISABLED
     WindowHandle item;
-    DeviceContext* dc = nullptr;           // the button's own context, clipped to it
-    Rect rect;                              // the button's client rectangle (left, top = 0)
+    DeviceContext* dc = nullptr;  // the button's own context, clipped to it
+    Rect rect;                    // the button's client rectangle (left, top = 0)
 };
 LResult default_window_proc(Window& window, uint32_t message, WParam wparam, LParam lparam);
 // The built-in procedure of buttons (WindowKind::Button without a procedure).
@@ -97,16 +97,16 @@ public:
     WindowKind kind() const { return m_spec.kind; }
     ButtonStyle button_style() const { return m_spec.button; }
     const std::string& title() const { return m_spec.title; }
-    Window* parent() const { return m_parent; }   // non-owning; nullptr for top-level
+    Window* parent() const { return m_parent; }  // non-owning; nullptr for top-level
     WindowHandle owner() const { return m_spec.owner; }
-    Rect rect() const { return m_rect; }           // in the parent's client coordinates
+    Rect rect() const { return m_rect; }  // in the parent's client coordinates
     Rect screen_rect() const;
     Rect client_rect() const { return {0, 0, m_rect.width(), m_rect.height()}; }
     bool is_enabled() const { return m_enabled; }
     bool is_visible() const { return m_visible; }  // its own flag (ancestors may still hide it)
     bool is_display() const { return m_spec.display; }
     const std::vector<std::unique_ptr<Window>>& children() const { return m_children; }  // bottom to top
-    const Font* font() const { return m_font; }    // set by WM_SETFONT
+    const Font* font() const { return m_font; }                                          // set by WM_SETFONT
     // Per-window value for the program's or a dialog's own use.
     LParam user_data() const { return m_user_data; }
     void set_user_data(LParam v) { m_user_data = v; }
@@ -140,8 +140,8 @@ private:
     bool m_erase = false;
     bool m_in_paint = false;
     // Buttons.
-    bool m_pushed = false;       // pushed in (drawn with ODS_SELECTED)
-    bool m_tracking = false;     // left button went down on it and is held
+    bool m_pushed = false;    // pushed in (drawn with ODS_SELECTED)
+    bool m_tracking = false;  // left button went down on it and is held
     const Font* m_font = nullptr;
     LParam m_user_data = 0;
     // Modal dialogs.

@@ -1,8 +1,8 @@
 #include "platform/window/window_system.h"
 
 #include <algorithm>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include "util/clock.h"
@@ -47,12 +47,18 @@ uint32_t character_for_key(uint32_t vk, bool shift, bool caps) {
         return shift ? static_cast<uint32_t>(static_cast<unsigned char>(shifted[vk - '0'])) : vk;
     }
     switch (vk) {
-        case VK_SPACE: return ' ';
-        case VK_RETURN: return '\r';
-        case VK_ESCAPE: return 27;
-        case VK_BACK: return 8;
-        case VK_TAB: return '\t';
-        default: return 0;
+        case VK_SPACE:
+            return ' ';
+        case VK_RETURN:
+            return '\r';
+        case VK_ESCAPE:
+            return 27;
+        case VK_BACK:
+            return 8;
+        case VK_TAB:
+            return '\t';
+        default:
+            return 0;
     }
 }
 
@@ -235,9 +241,15 @@ public:
         }
         const bool down = e.kind == InputEvent::Kind::MouseDown;
         switch (e.button) {
-            case MouseButton::Left: m.message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
-            case MouseButton::Right: m.message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
-            case MouseButton::Middle: m.message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+            case MouseButton::Left:
+                m.message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+                break;
+            case MouseButton::Right:
+                m.message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+                break;
+            case MouseButton::Middle:
+                m.message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+                break;
         }
         if (down) {
             const bool dbl = s.m_last_click_valid && s.m_last_click_window == target->m_handle &&
@@ -273,9 +285,15 @@ public:
                 break;
             }
             case InputEvent::Kind::KeyDown:
-            case InputEvent::Kind::KeyUp: s.m_input.push_back(e); break;
-            case InputEvent::Kind::Activated: set_activation(s, true); break;
-            case InputEvent::Kind::Deactivated: set_activation(s, false); break;
+            case InputEvent::Kind::KeyUp:
+                s.m_input.push_back(e);
+                break;
+            case InputEvent::Kind::Activated:
+                set_activation(s, true);
+                break;
+            case InputEvent::Kind::Deactivated:
+                set_activation(s, false);
+                break;
             case InputEvent::Kind::Minimized:
                 if (Window* d = s.find(s.m_display)) d->m_minimized = true;
                 break;
@@ -287,7 +305,9 @@ public:
                 // A disabled window (a modal screen is up) does not take it.
                 if (Window* d = s.find(s.m_display); d && d->m_enabled) s.post_message(d->m_handle, WM_CLOSE, 0, 0);
                 break;
-            case InputEvent::Kind::Exposed: s.m_screen_dirty = true; break;
+            case InputEvent::Kind::Exposed:
+                s.m_screen_dirty = true;
+                break;
         }
     }
 
@@ -437,8 +457,7 @@ WindowSystem& window_system() {
 bool has_window_system() { return g_system != nullptr; }
 
 WindowSystem::WindowSystem(std::unique_ptr<Backend> backend)
-    : m_backend(std::move(backend)),
-      m_screen(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0u) {
+    : m_backend(std::move(backend)), m_screen(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0u) {
     if (g_system) throw std::logic_error("a WindowSystem exists already");
     if (!m_backend) throw std::invalid_argument("WindowSystem needs a back end");
     g_system = this;
@@ -680,8 +699,7 @@ bool WindowSystem::get_message(Message& out) {
     }
 }
 
-bool WindowSystem::peek_message(Message& out, WindowHandle filter, uint32_t first, uint32_t last,
-                                PeekRemove remove) {
+bool WindowSystem::peek_message(Message& out, WindowHandle filter, uint32_t first, uint32_t last, PeekRemove remove) {
     if (m_depth == 0) m_graveyard.clear();
     WindowSystemImpl::pump(*this);
     return WindowSystemImpl::next(*this, out, filter, first, last, remove);
@@ -753,8 +771,7 @@ DeviceContext WindowSystem::get_dc(WindowHandle h) {
     Window* w = find(h);
     if (!w) return {};
     const Rect sr = w->screen_rect();
-    return DeviceContext(screen(), Point{sr.left, sr.top}, WindowSystemImpl::visible_region(*this, w),
-                         &m_screen_dirty);
+    return DeviceContext(screen(), Point{sr.left, sr.top}, WindowSystemImpl::visible_region(*this, w), &m_screen_dirty);
 }
 
 void WindowSystem::update_window(WindowHandle h) {
@@ -842,7 +859,9 @@ void WindowSystem::end_dialog(WindowHandle dialog, int result) {
 LResult default_window_proc(Window& window, uint32_t message, WParam wparam, LParam lparam) {
     WindowSystem& s = window.system();
     switch (message) {
-        case WM_CLOSE: s.destroy_window(window.handle()); return 0;
+        case WM_CLOSE:
+            s.destroy_window(window.handle());
+            return 0;
         case WM_PAINT: {
             PaintInfo p = s.begin_paint(window.handle());
             s.end_paint(window.handle(), p);
@@ -864,9 +883,13 @@ LResult default_window_proc(Window& window, uint32_t message, WParam wparam, LPa
             }
             return 0;
         }
-        case WM_SETFONT: s.set_font(window.handle(), reinterpret_cast<const Font*>(wparam)); return 0;
-        case WM_GETFONT: return reinterpret_cast<LResult>(window.font());
-        default: return 0;
+        case WM_SETFONT:
+            s.set_font(window.handle(), reinterpret_cast<const Font*>(wparam));
+            return 0;
+        case WM_GETFONT:
+            return reinterpret_cast<LResult>(window.font());
+        default:
+            return 0;
     }
 }
 

@@ -41,8 +41,8 @@ struct Message {
     uint32_t message = 0;
     WParam wparam = 0;
     LParam lparam = 0;
-    uint32_t time = 0;    // GetClock() when queued
-    Point point;          // mouse position (screen) when queued
+    uint32_t time = 0;  // GetClock() when queued
+    Point point;        // mouse position (screen) when queued
 };
 
 enum class PeekRemove { Keep, Remove };
@@ -181,8 +181,8 @@ private:
     std::unique_ptr<Backend> m_backend;
     std::vector<uint32_t> m_screen;
     bool m_screen_dirty = true;
-    std::vector<std::unique_ptr<Window>> m_top;       // bottom to top
-    std::map<uint32_t, Window*> m_windows;            // live windows by handle
+    std::vector<std::unique_ptr<Window>> m_top;        // bottom to top
+    std::map<uint32_t, Window*> m_windows;             // live windows by handle
     std::vector<std::unique_ptr<Window>> m_graveyard;  // destroyed, freed at dispatch depth 0
     uint32_t m_next_handle = 0x100;
     int m_depth = 0;

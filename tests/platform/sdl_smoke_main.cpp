@@ -56,7 +56,9 @@ int main(int argc, char** argv) {
                     mark("ready");
                 }
                 return 0;
-            case WM_SETCURSOR: ws.set_cursor(Cursor::system(SystemCursor::Arrow)); return 0;
+            case WM_SETCURSOR:
+                ws.set_cursor(Cursor::system(SystemCursor::Arrow));
+                return 0;
             case WM_COMMAND:
                 if (low_word(wp) == 1008) {
                     mark("clicked");
@@ -65,9 +67,14 @@ int main(int argc, char** argv) {
                     ws.destroy_window(w.handle());
                 }
                 return 0;
-            case WM_ACTIVATEAPP: mark(wp ? "activated" : "deactivated"); return 0;
-            case WM_DESTROY: ws.post_quit_message(0); return 0;
-            default: return default_window_proc(w, m, wp, lp);
+            case WM_ACTIVATEAPP:
+                mark(wp ? "activated" : "deactivated");
+                return 0;
+            case WM_DESTROY:
+                ws.post_quit_message(0);
+                return 0;
+            default:
+                return default_window_proc(w, m, wp, lp);
         }
     };
     const WindowHandle main = ws.create_window(std::move(spec));

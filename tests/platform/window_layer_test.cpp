@@ -447,9 +447,9 @@ TEST_F(LayerTest, KeysGoToTheFocusAndTranslateToCharacters) {
         uint32_t ch;  // 0: no WM_CHAR
     };
     const Case cases[] = {
-        {"c", 'C', false, 'c'},          {"C", 'C', true, 'C'},      {"q", 'Q', false, 'q'},
-        {"digit", '5', false, '5'},      {"space", VK_SPACE, false, ' '}, {"enter", VK_RETURN, false, '\r'},
-        {"down", VK_DOWN, false, 0},     {"page up", VK_PRIOR, false, 0},
+        {"c", 'C', false, 'c'},      {"C", 'C', true, 'C'},           {"q", 'Q', false, 'q'},
+        {"digit", '5', false, '5'},  {"space", VK_SPACE, false, ' '}, {"enter", VK_RETURN, false, '\r'},
+        {"down", VK_DOWN, false, 0}, {"page up", VK_PRIOR, false, 0},
     };
     const WindowHandle main = make_main();
     system->dispatch_pending();
@@ -768,11 +768,14 @@ TEST_F(LayerTest, ModalDialogRunsItsOwnLoopUntilEnded) {
             case WM_ERASEBKGND:
                 reinterpret_cast<DeviceContext*>(wp)->fill_rect(dlg.client_rect(), 0xFFEEDD);
                 return 1;
-            case WM_DRAWITEM: ++draws; return 0;
+            case WM_DRAWITEM:
+                ++draws;
+                return 0;
             case WM_COMMAND:
                 if (wp == 1 || wp == 2) end_dialog(dlg, static_cast<int>(wp));
                 return 1;
-            default: return 0;
+            default:
+                return 0;
         }
     };
     backend->set_idle_handler([&](uint32_t) {
@@ -819,18 +822,25 @@ int tiny_program(std::unique_ptr<HeadlessBackend> backend, std::vector<uint32_t>
                 w.system().end_paint(w.handle(), p);
                 return 0;
             }
-            case WM_COMMAND: commands->push_back(low_word(wp)); return 0;
+            case WM_COMMAND:
+                commands->push_back(low_word(wp));
+                return 0;
             case WM_DRAWITEM: {
                 const DrawItem& item = draw_item_from(lp);
                 item.dc->fill_rect(item.rect, (item.item_state & ODS_SELECTED) ? 0xFFFFFFu : 0x000000u);
                 return 1;
             }
-            case WM_SETCURSOR: w.system().set_focus(w.handle()); return 0;
+            case WM_SETCURSOR:
+                w.system().set_focus(w.handle());
+                return 0;
             case WM_CHAR:
                 if (wp == 'q') w.system().destroy_window(w.handle());
                 return 0;
-            case WM_DESTROY: w.system().post_quit_message(0); return 0;
-            default: return default_window_proc(w, m, wp, lp);
+            case WM_DESTROY:
+                w.system().post_quit_message(0);
+                return 0;
+            default:
+                return default_window_proc(w, m, wp, lp);
         }
     };
     const WindowHandle main = system.create_window(std::move(s));
