@@ -559,7 +559,7 @@ std::shared_ptr<Canvas> hills_scene(int w, int h) {
 std::shared_ptr<Canvas> ending_screen() {
     auto c = hills_scene(1024, 768);
     cairo_t* cr = c->cr();
-    rainbow(cr, 512, 520, 430, 34);
+    rainbow(cr, 512, 600, 460, 34);
     smiling_sun(cr, 160, 150, 70);
     cloud(cr, 820, 140, 60, 0xFFFFFF);
     cloud(cr, 430, 110, 40, 0xFFFFFF);
