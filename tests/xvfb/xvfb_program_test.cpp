@@ -1,0 +1,342 @@
+// The real program under an X server (the test runs under xvfb-run), driven
+// with xdotool and checked with `import -window root` screenshots against the
+// resource pictures: the intro screen, the ways to the first page, every
+// button's face at its place, a color and swatch selection that fills with
+// code 92, the edit cursor over the page, and a second copy that brings the
+// first to the front and ends at once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pages/load_pages.h"
+#include "pages/page_counter.h"
+#include "resources/catalogue.h"
+#include "tests/program/expected_screen.h"
+#include "tests/xvfb/x11_probe.h"
+#include "ui/buttons.h"
+#include "ui/resource_images.h"
+
+namespace huepad {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Shot {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // 0x00RRGGBB
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// The whole X screen through ImageMagick's import, as a binary PPM.
+Shot Screenshot() {
+    Shot shot;
+    FILE* pipe = popen("import -window root -depth 8 ppm:- 2>/dev/null", "r");
+    if (!pipe) return shot;
+    char magic[3] = {};
+    int max = 0;
+    if (std::fscanf(pipe, "%2s %d %d %d", magic, &shot.width, &shot.height, &max) == 4 && std::string(magic) == "P6" &&
+        max == 255) {
+        std::fgetc(pipe);
+        std::vector<unsigned char> rgb(static_cast<size_t>(shot.width) * shot.height * 3);
+        if (std::fread(rgb.data(), 1, rgb.size(), pipe) == rgb.size()) {
+            shot.pixels.resize(rgb.size() / 3);
+            for (size_t i = 0; i < shot.pixels.size(); ++i)
+                shot.pixels[i] = (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
+        }
+    }
+    pclose(pipe);
+    if (shot.pixels.empty()) shot = {};
+    return shot;
+}
+
+void SaveScreenshot(const std::string& name) {
+    const std::string command = "import -window root '" + std::string(HUEPAD_SHOT_DIR) + "/" + name + ".png'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+void Xdotool(const std::string& args) {
+    const std::string command = "xdotool " + args;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// Pixels of `shot` in a rectangle that differ from `expected` at the same
+// place; `skip` leaves some out.
+struct Difference {
+    int count = 0;
+    int x = -1, y = -1;
+    uint32_t shown = 0, wanted = 0;
+};
+std::string Describe(const Difference& d) {
+    if (d.count == 0) return "same";
+    char text[128];
+    std::snprintf(text, sizeof text, "%d pixels differ, first at (%d, %d): shown %06X, expected %06X", d.count, d.x,
+                  d.y, d.shown, d.wanted);
+    return text;
+}
+Difference Compare(const Shot& shot, const Bitmap& expected, const Rect& r,
+                   const std::function<bool(int, int)>& skip = nullptr) {
+    Difference d;
+    if (shot.width != expected.width() || shot.height != expected.height()) return {1, -1, -1, 0, 0};
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            if (skip && skip(x, y)) continue;
+            const uint32_t shown = shot.at(x, y), wanted = expected.pixel(x, y);
+            if (shown != wanted && d.count++ == 0) d = {1, x, y, shown, wanted};
+        }
+    return d;
+}
+const Rect kWholeScreen{0, 0, 1024, 768};
+
+// Whether the shown cursor is the program's "EditCursor" picture, pixel for
+// pixel (transparent where it is transparent), with its hot spot at its tip.
+bool IsEditCursor(const x11::ShownCursor& c) {
+    const resources::CatalogueEntry* entry = resources::find_cursor("EditCursor");
+    if (!entry) return false;
+    const auto picture = resources::decode_bmp(resources::read_resource(*entry));
+    if (!picture || c.width != picture->width || c.height != picture->height) return false;
+    if (c.hot_x != resources::kHotSpotX || c.hot_y != resources::kHotSpotY) return false;
+    for (size_t i = 0; i < c.argb.size(); ++i) {
+        const uint32_t want = picture->pixels[i];
+        const bool opaque = (want >> 24) != 0;
+        if (((c.argb[i] >> 24) != 0) != opaque) return false;
+        if (opaque && (c.argb[i] & 0xFFFFFF) != (want & 0xFFFFFF)) return false;
+    }
+    return true;
+}
+
+class XvfbProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { fs::create_directories(HUEPAD_SHOT_DIR); }
+
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+        char pattern[] = "/tmp/huepad-xvfb-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        fs::copy(fs::path(HUEPAD_PRISTINE_DIR), m_dir, fs::copy_options::recursive);
+        fs::create_directories(m_dir / "run");
+        fs::permissions(m_dir / "run", fs::perms::owner_all);
+        resources::set_resource_folder(HUEPAD_RESOURCE_DIR);
+        m_oldDir = fs::current_path();
+        fs::current_path(m_dir);
+    }
+
+    void TearDown() override {
+        for (pid_t pid : m_running) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        fs::current_path(m_oldDir);
+        fs::remove_all(m_dir);
+    }
+
+    pid_t Launch() {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("XDG_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
+            setenv("HUEPAD_LOG", "1", 1);
+            execl(HUEPAD_EXE, HUEPAD_EXE, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        m_running.push_back(pid);
+        return pid;
+    }
+
+    // Waits for the process to end; its exit code, or -1 when it did not end in time.
+    int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
+        const auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                std::erase(m_running, pid);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return -1;
+    }
+
+    // Takes screenshots until `expected` is shown in `r` (or time runs out);
+    // returns the last difference.
+    Difference WaitForScreen(const Bitmap& expected, const Rect& r, std::chrono::milliseconds limit,
+                             const std::function<bool(int, int)>& skip = nullptr) {
+        const auto end = Clock::now() + limit;
+        Difference d;
+        do {
+            d = Compare(Screenshot(), expected, r, skip);
+            if (d.count == 0) return d;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (Clock::now() < end);
+        return d;
+    }
+
+    void ClickButton(const ButtonSlot& slot) {
+        Xdotool("mousemove " + std::to_string(slot.x + slot.width / 2) + " " + std::to_string(slot.y + slot.height / 2) +
+                " click 1");
+    }
+
+    // The page store as the program has it on its first page.
+    static LoadPages& FirstPage() {
+        static LoadPages pages;
+        static bool loaded = false;
+        if (!loaded) {
+            pages.InitPalette();
+            loaded = pages.LoadCOL(colFileNames[0], topFileNames[0]) != 0;
+        }
+        return pages;
+    }
+
+    fs::path m_dir;
+    fs::path m_oldDir;
+    std::vector<pid_t> m_running;
+};
+
+TEST_F(XvfbProgramTest, IntroLeadsToTheFirstPageWhereColorAndSwatchFillWithCode92) {
+    const pid_t program = Launch();
+    const Bitmap intro = testing::ExpectedIntroScreen();
+    EXPECT_EQ(Describe(WaitForScreen(intro, kWholeScreen, std::chrono::seconds(10))), "same") << "the intro screen";
+    SaveScreenshot("intro");
+
+    Xdotool("key Return");
+    LoadPages& pages = FirstPage();
+    const Bitmap first = testing::ExpectedPageScreen(pages, 0, 2001, 2008);
+    EXPECT_EQ(Describe(WaitForScreen(first, kWholeScreen, std::chrono::seconds(10))), "same") << "the first page";
+    SaveScreenshot("first-page");
+    // Every button against its own face, for a message that names it.
+    const Shot shot = Screenshot();
+    for (int i = 0; i < kControlCount; ++i) {
+        const ButtonSlot& s = controlButtons[i];
+        const Bitmap face = LoadBitmapResource(controlFaceUpNames[i]);
+        Bitmap placed(1024, 768);
+        DeviceContext(placed).copy_from(s.x, s.y, face, 0, 0, s.width, s.height);
+        EXPECT_EQ(Describe(Compare(shot, placed, Rect::from_size(s.x, s.y, s.width, s.height))), "same")
+            << controlFaceUpNames[i];
+    }
+
+    ClickButton(colorButtons[3]);
+    ClickButton(swatchButtons[7]);
+    const Bitmap selected = testing::ExpectedPageScreen(pages, 0, 2003, 2015);
+    EXPECT_EQ(Describe(WaitForScreen(selected, kWholeScreen, std::chrono::seconds(5))), "same")
+        << "color 2003 and swatch 2015 selected";
+    SaveScreenshot("selected");
+
+    // A blank pixel well inside a region: clicking it fills that region with
+    // code 92, the colour the selection stands for.
+    int px = -1, py = -1;
+    for (int y = 270; y < 540 && px < 0; y += 3)
+        for (int x = 100; x < 744 && px < 0; x += 3) {
+            bool blank = true;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) blank = blank && pages.pixel(x + dx, y + dy) == 225;
+            if (blank) px = x, py = y;
+        }
+    ASSERT_GE(px, 0);
+    LoadPages filled;
+    filled.InitPalette();
+    ASSERT_TRUE(filled.LoadCOL(colFileNames[0], topFileNames[0]));
+    filled.FillAt(FillHooks{}, px, py, 92);
+    const Bitmap after_fill = testing::ExpectedPageScreen(filled, 0, 2003, 2015);
+    Xdotool("mousemove " + std::to_string(px + 90) + " " + std::to_string(py + 138) + " click 1");
+    EXPECT_EQ(Describe(WaitForScreen(after_fill, kWholeScreen, std::chrono::seconds(10))), "same")
+        << "the region filled with code 92";
+    SaveScreenshot("filled-92");
+
+    Xdotool("key q");
+    EXPECT_EQ(WaitExit(program, std::chrono::seconds(10)), 0);
+}
+
+TEST_F(XvfbProgramTest, SpaceAndTheOkButtonAlsoLeadToTheFirstPage) {
+    struct Case {
+        const char* name;
+        const char* action;
+    };
+    const Case cases[] = {{"Space", "key space"}, {"OK button", "mousemove 514 563 click 1"}};
+    const Bitmap intro = testing::ExpectedIntroScreen();
+    const Bitmap first = testing::ExpectedPageScreen(FirstPage(), 0, 2001, 2008);
+    for (const Case& c : cases) {
+        const pid_t program = Launch();
+        EXPECT_EQ(Describe(WaitForScreen(intro, kWholeScreen, std::chrono::seconds(10))), "same") << c.name;
+        Xdotool(c.action);
+        EXPECT_EQ(Describe(WaitForScreen(first, kWholeScreen, std::chrono::seconds(10))), "same") << c.name;
+        Xdotool("key q");
+        EXPECT_EQ(WaitExit(program, std::chrono::seconds(10)), 0) << c.name;
+    }
+}
+
+TEST_F(XvfbProgramTest, EditCursorShowsExactlyOverThePage) {
+    const pid_t program = Launch();
+    ASSERT_EQ(Describe(WaitForScreen(testing::ExpectedIntroScreen(), kWholeScreen, std::chrono::seconds(10))), "same");
+    Xdotool("key Return");
+    ASSERT_EQ(Describe(WaitForScreen(testing::ExpectedPageScreen(FirstPage(), 0, 2001, 2008), kWholeScreen,
+                                     std::chrono::seconds(10))),
+              "same");
+    struct Case {
+        int x, y;
+        bool edit;
+    };
+    const Case cases[] = {
+        {500, 400, true},  {90, 138, true},   {933, 677, true},  {89, 138, false}, {90, 137, false},
+        {934, 677, false}, {933, 678, false}, {500, 100, false}, {345, 720, false},
+    };
+    for (const Case& c : cases) {
+        Xdotool("mousemove " + std::to_string(c.x) + " " + std::to_string(c.y));
+        bool edit = !c.edit;
+        for (int i = 0; i < 40 && edit != c.edit; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            edit = IsEditCursor(x11::CurrentCursor());
+        }
+        EXPECT_EQ(edit, c.edit) << "at " << c.x << ", " << c.y;
+    }
+    Xdotool("key q");
+    EXPECT_EQ(WaitExit(program, std::chrono::seconds(10)), 0);
+}
+
+TEST_F(XvfbProgramTest, SecondCopyBringsTheFirstToTheFrontAndEndsAtOnce) {
+    const pid_t first = Launch();
+    const Bitmap intro = testing::ExpectedIntroScreen();
+    ASSERT_EQ(Describe(WaitForScreen(intro, kWholeScreen, std::chrono::seconds(10))), "same");
+
+    // Another window over the program.
+    auto cover = std::make_unique<x11::CoveringWindow>(300, 200, 400, 300, 0xFF00FF);
+    ASSERT_TRUE(cover->ok());
+    const Rect covered = Rect::from_size(300, 200, 400, 300);
+    bool shown_over = false;
+    for (int i = 0; i < 100 && !shown_over; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        shown_over = Screenshot().at(500, 350) == 0xFF00FF;
+    }
+    ASSERT_TRUE(shown_over) << "the covering window shows";
+
+    const auto start = Clock::now();
+    const pid_t second = Launch();
+    const int code = WaitExit(second, std::chrono::seconds(1));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_EQ(code, 0) << "the second copy ends with 0 within a second (took " << took << " ms)";
+    EXPECT_EQ(Describe(WaitForScreen(intro, covered, std::chrono::seconds(3))), "same")
+        << "the first copy is in front again";
+    SaveScreenshot("second-copy");
+    cover.reset();
+
+    Xdotool("key Return");
+    EXPECT_EQ(Describe(WaitForScreen(testing::ExpectedPageScreen(FirstPage(), 0, 2001, 2008), kWholeScreen,
+                                     std::chrono::seconds(10))),
+              "same");
+    Xdotool("key q");
+    EXPECT_EQ(WaitExit(first, std::chrono::seconds(10)), 0);
+}
+
+}  // namespace
+}  // namespace huepad
