@@ -15,7 +15,8 @@ if [ "${1:-}" = "--test" ]; then
   # What the tests drive the real program with: an X server, input, screenshots,
   # a print service with a PDF printer, and a compiler for the fuzz targets.
   packages+=(xvfb xauth xdotool x11-utils imagemagick cups cups-client
-             printer-driver-cups-pdf ghostscript poppler-utils clang libclang-rt-14-dev)
+             printer-driver-cups-pdf ghostscript poppler-utils clang libclang-rt-14-dev
+             libx11-dev libxfixes-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do
