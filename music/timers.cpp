@@ -29,6 +29,7 @@ uint32_t ThreadTimer::set_event(uint32_t period_ms, Callback callback, void* use
 }
 
 void ThreadTimer::kill_event(uint32_t timer_id) {
+    if (timer_id == 0) return;  // ids start at 1
     std::unique_lock<std::mutex> lock(m_mutex);
     std::erase_if(m_events, [&](const Event& e) { return e.id == timer_id; });
     if (std::this_thread::get_id() == m_threadId) return;

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/audio/software_mixer.h"
+#include "platform/audio/wav_writer.h"
+#include "platform/midi/builtin_synth.h"
+
+namespace huepad {
+namespace {
+
+class ConstantSource final : public audio::AudioSource {
+public:
+    explicit ConstantSource(float value) : m_value(value) {}
+    void mix_into(float* out, int frames, int64_t stream_frame) override {
+        for (int i = 0; i < 2 * frames; ++i) out[i] += m_value;
+        positions.push_back(stream_frame);
+    }
+    std::vector<int64_t> positions;
+
+private:
+    float m_value;
+};
+
+TEST(SoftwareMixer, SumsItsSourcesAndCountsStreamFrames) {
+    audio::SoftwareMixer mixer(44100);
+    ConstantSource a(0.25f), b(-0.5f);
+    std::vector<float> out(2 * 64, 9.0f);
+    mixer.render(out.data(), 64);
+    EXPECT_EQ(out[0], 0.0f) << "silence with no source";
+    mixer.attach(&a);
+    mixer.attach(&b);
+    mixer.attach(&a);  // once only
+    mixer.render(out.data(), 64);
+    EXPECT_EQ(out[0], -0.25f);
+    EXPECT_EQ(out[127], -0.25f);
+    mixer.detach(&b);
+    mixer.render(out.data(), 32);
+    EXPECT_EQ(out[63], 0.25f);
+    EXPECT_EQ(a.positions, (std::vector<int64_t>{64, 128}));
+    EXPECT_EQ(b.positions, (std::vector<int64_t>{64}));
+    EXPECT_EQ(mixer.frames_rendered(), 160);
+}
+
+TEST(WavWriter, WritesSixteenBitStereoAndClips) {
+    const std::string path = ::testing::TempDir() + "/huepad_wav_" + std::to_string(::getpid()) + ".wav";
+    audio::WavWriter wav;
+    ASSERT_TRUE(wav.open(path, 44100, 2));
+    const float frames[] = {0.0f, 0.5f, -1.5f, 1.0f, 0.25f, -0.25f};
+    ASSERT_TRUE(wav.write_float(frames, 3));
+    EXPECT_EQ(wav.peak(), 32767);
+    EXPECT_EQ(wav.clipped_samples(), 2u);
+    ASSERT_TRUE(wav.close());
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    ASSERT_EQ(bytes.size(), 44u + 12u);
+    auto u32 = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24; };
+    auto s16 = [&](size_t at) { return static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8); };
+    EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
+    EXPECT_EQ(u32(4), 36u + 12u);
+    EXPECT_EQ(std::memcmp(bytes.data() + 8, "WAVEfmt ", 8), 0);
+    EXPECT_EQ(u32(24), 44100u);
+    EXPECT_EQ(u32(28), 44100u * 4);
+    EXPECT_EQ(u32(40), 12u);
+    const int16_t expected[] = {0, 16384, -32767, 32767, 8192, -8192};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(s16(44 + 2 * i), expected[i]) << "sample " << i;
+}
+
+class ManualClock final : public midi::StampClock {
+public:
+    int64_t now_ns() override { return ns; }
+    void at_frame(int64_t frame) { ns = (frame * 1000000000 + 44099) / 44100; }
+    int64_t ns = 0;
+};
+
+// First sample (frame index within `out`) louder than the noise floor.
+int first_sound(const std::vector<float>& out) {
+    for (size_t i = 0; i < out.size(); ++i)
+        if (std::fabs(out[i]) > 1e-4f) return static_cast<int>(i / 2);
+    return -1;
+}
+
+double energy(const std::vector<float>& out, size_t from_frame, size_t to_frame) {
+    double e = 0;
+    for (size_t i = 2 * from_frame; i < 2 * to_frame; ++i) e += double(out[i]) * out[i];
+    return e;
+}
+
+class Synth : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string font = midi::BuiltInSynth::find_soundfont();
+        ASSERT_FALSE(font.empty()) << "the TimGM6mb SoundFont is installed with the program's dependencies";
+        ASSERT_TRUE(synth.load_soundfont(font));
+        ASSERT_TRUE(synth.ready());
+        render(kBlock);  // anchors the stream to the clock
+    }
+    // Renders the next block with the clock at its first frame.
+    std::vector<float> render(int frames) {
+        clock.at_frame(stream);
+        std::vector<float> out(2 * frames, 0.0f);
+        synth.mix_into(out.data(), frames, stream);
+        stream += frames;
+        return out;
+    }
+    static constexpr int kBlock = 4096;
+    ManualClock clock;
+    midi::BuiltInSynth synth{44100, 0, &clock};
+    int64_t stream = 0;
+};
+
+TEST_F(Synth, AMessageSoundsAtTheSampleOfItsStamp) {
+    clock.at_frame(kBlock + 904);
+    synth.post_short(0x7F3C90);
+    const std::vector<float> out = render(kBlock);
+    const int at = first_sound(out);
+    // FluidSynth starts a voice at its next 64-frame step, and the sample's
+    // attack takes a few more frames to rise above the floor.
+    EXPECT_GE(at, 904);
+    EXPECT_LT(at, 904 + 64 + 32);
+}
+
+TEST_F(Synth, LateMessagesSoundAtOnceAndEarlyOnesWait) {
+    clock.at_frame(0);
+    synth.post_short(0x7F3C90);  // stamped before this block
+    clock.at_frame(3 * kBlock + 100);
+    synth.post_short(0x7F4090);  // two blocks ahead
+    std::vector<float> out = render(kBlock);
+    EXPECT_LT(first_sound(out), 64 + 8);
+    const double one_note = energy(out, kBlock / 2, kBlock);
+    out = render(kBlock);
+    const double still_one = energy(out, kBlock / 2, kBlock);
+    out = render(kBlock);
+    const double two_notes = energy(out, kBlock / 2, kBlock);
+    EXPECT_GT(two_notes, still_one * 1.3) << "the second note came in its own block";
+    EXPECT_GT(one_note, 0.0);
+}
+
+TEST_F(Synth, WordsWithoutAStatusAreDroppedAndResetSilences) {
+    synth.post_short(0x7F3C10);
+    EXPECT_EQ(first_sound(render(kBlock)), -1);
+    clock.at_frame(stream);
+    synth.post_short(0x7F3C90);
+    synth.post_short(0x7F4090);
+    std::vector<float> out = render(kBlock);
+    const double playing = energy(out, 0, kBlock);
+    clock.at_frame(stream);
+    synth.post_reset();
+    for (int i = 0; i < 40; ++i) out = render(kBlock);
+    EXPECT_LT(energy(out, 0, kBlock), playing / 1000) << "notes released after the reset";
+}
+
+TEST_F(Synth, TheMapperOutputPostsAndClosesWithAReset) {
+    std::unique_ptr<music::MidiOutput> out = synth.open_output();
+    clock.at_frame(stream);
+    out->short_message(0x7F3C90);
+    EXPECT_GE(first_sound(render(kBlock)), 0);
+    out->close();
+    out->short_message(0x7F4090);  // closed: nothing more
+    std::vector<float> last;
+    for (int i = 0; i < 40; ++i) last = render(kBlock);
+    EXPECT_LT(energy(last, 0, kBlock), 1e-3);
+}
+
+}  // namespace
+}  // namespace huepad
