@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "app/diagnostics.h"
 #include "pages/load_pages.h"
+#include "util/clock.h"
 #include "util/surface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -35,9 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MemorySource reread(saved);
         if (!again.LoadCOLFrom(reread, "fuzz saved") || again.EncodeCOL() != saved) std::abort();
         if (store.width() * store.height() <= 64 * 64) {
-            // Small layers: run both fills over them too.
+            // Small layers: run both fills over them too. The fill nobody
+            // watches and the shown, breadth-first one must end alike.
             const int x = store.width() / 3, y = store.height() / 3;
-            if (store.IsPointOnDIBFillLocation(x, y, 17)) store.FillAt(FillHooks{}, x, y, 17);
+            VirtualClock clock(0, 1);
+            FillHooks watched;
+            watched.clock = &clock;
+            const FillStats a = store.FillAt(FillHooks{}, x, y, 17);
+            const FillStats b = again.FillAt(watched, x, y, 17);
+            const size_t n = static_cast<size_t>(store.width()) * static_cast<size_t>(store.height());
+            if (a.taken != b.taken || a.frames != b.frames ||
+                std::memcmp(store.colour_pixels(), again.colour_pixels(), n) != 0)
+                std::abort();
             store.ClearPage(FillHooks{});
         }
     }
