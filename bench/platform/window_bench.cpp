@@ -2,7 +2,9 @@
 // screen surface through the main window's context (whose clip is cut by the
 // 43 buttons around the page), beside the same blit onto a bare surface; the
 // full-screen composition copied to the window; and, when a display is there
-// (run under xvfb-run), presenting the screen through SDL.
+// (run under xvfb-run), what presenting costs the program (the hand-over to
+// the display thread) beside what the display thread spends on it.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -106,8 +108,9 @@ void BM_FullScreenCompositionToWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_FullScreenCompositionToWindow)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// Presenting the whole screen to a real display (skipped without one).
-void BM_PresentSdl(benchmark::State& state) {
+// What the program waits for when it presents: handing the screen to the
+// back end's display thread (skipped without a display; run under xvfb-run).
+void BM_PresentHandover(benchmark::State& state) {
     std::string error;
     auto backend = create_sdl_backend(error);
     if (!backend || !backend->open_display("Huepad K bench")) {
@@ -126,7 +129,41 @@ void BM_PresentSdl(benchmark::State& state) {
         backend->poll_events(events);
     }
 }
-BENCHMARK(BM_PresentSdl)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PresentHandover)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// What the display thread spends on one present: texture upload, copy and
+// present of the whole 1024 x 768 screen through SDL's renderer.
+void BM_DisplayThreadPresent(benchmark::State& state) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        state.SkipWithError("no display");
+        return;
+    }
+    SDL_Window* window = SDL_CreateWindow("Huepad K bench", 0, 0, kScreenWidth, kScreenHeight, SDL_WINDOW_SHOWN);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                                        kScreenWidth, kScreenHeight)
+                                    : nullptr;
+    if (!texture) {
+        state.SkipWithError("no renderer");
+    } else {
+        SDL_RenderSetLogicalSize(renderer, kScreenWidth, kScreenHeight);
+        std::vector<uint32_t> pixels(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0x336699);
+        uint32_t n = 0;
+        for (auto _ : state) {
+            pixels[n++ % pixels.size()] ^= 0xFFFFFF;
+            SDL_UpdateTexture(texture, nullptr, pixels.data(), kScreenWidth * 4);
+            SDL_RenderClear(renderer);
+            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+            SDL_RenderPresent(renderer);
+            SDL_PumpEvents();
+        }
+    }
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK(BM_DisplayThreadPresent)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace huepad

@@ -3,9 +3,17 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <future>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "platform/headless/headless_backend.h"
 #include "platform/sdl/text_ttf.h"
@@ -20,7 +28,8 @@ namespace {
 // Presenting costs milliseconds under X; while the program pumps, the display
 // gets the latest screen at most this often (about once per 60 Hz refresh).
 constexpr uint64_t kPresentIntervalMs = 16;
-// Longest single wait, so a foreground request from another copy is seen soon.
+// Longest single wait of the UI thread, so a foreground request from another
+// copy is seen soon.
 constexpr uint32_t kMaxWaitMs = 50;
 
 uint32_t virtual_key(SDL_Keycode k) {
@@ -84,10 +93,242 @@ Point clamp_to_screen(int x, int y) {
     return {std::clamp(x, 0, kScreenWidth - 1), std::clamp(y, 0, kScreenHeight - 1)};
 }
 
+// All SDL video work happens on one display thread: it owns the window, the
+// renderer and the cursors, pumps SDL's events into a queue for the UI thread
+// and presents the frames the UI thread hands over. The UI thread only copies
+// its finished screen into a spare buffer (a fraction of a millisecond), so
+// presenting, which costs milliseconds under X, never holds the program up.
 class SdlBackend final : public Backend {
 public:
     SdlBackend() = default;
     ~SdlBackend() override {
+        if (!m_thread.joinable()) return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        wake_display();
+        m_thread.join();
+    }
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    // Starts the display thread and SDL's video on it. false with the reason
+    // in `error` when SDL's video cannot start.
+    bool start(std::string& error) {
+        std::promise<std::string> started;
+        auto result = started.get_future();
+        m_thread = std::thread([this, &started] { display_thread(started); });
+        error = result.get();
+        if (!error.empty()) {
+            m_thread.join();
+            return false;
+        }
+        return true;
+    }
+
+    bool open_display(const std::string& title) override {
+        return run_sync([this, title] { return open_window(title); });
+    }
+
+    void set_title(const std::string& title) override {
+        run_async([this, title] {
+            if (m_window) SDL_SetWindowTitle(m_window, title.c_str());
+        });
+    }
+
+    void show_display(bool visible) override {
+        run_async([this, visible] {
+            if (!m_window) return;
+            if (visible) {
+                SDL_ShowWindow(m_window);
+                SDL_RaiseWindow(m_window);
+            } else {
+                SDL_HideWindow(m_window);
+            }
+        });
+    }
+
+    void set_icon(const IconImage& icon) override {
+        if (icon.width <= 0 || icon.height <= 0 ||
+            icon.argb.size() != static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height)) {
+            return;
+        }
+        run_async([this, icon] {
+            if (!m_window) return;
+            SDL_Surface* s =
+                SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.argb.data()), icon.width, icon.height, 32,
+                                                   icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+            if (!s) return;
+            SDL_SetWindowIcon(m_window, s);
+            SDL_FreeSurface(s);
+        });
+    }
+
+    bool enter_fullscreen(std::string& failed_step) override {
+        std::string step;
+        const bool ok = run_sync([this, &step] {
+            if (!m_window) {
+                step = "SDL_CreateWindow";
+                return false;
+            }
+            SDL_DisplayMode mode{};
+            if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(m_window), &mode) != 0) {
+                step = std::string("SDL_GetDesktopDisplayMode: ") + SDL_GetError();
+                return false;
+            }
+            if (SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+                step = std::string("SDL_SetWindowFullscreen: ") + SDL_GetError();
+                return false;
+            }
+            m_force_next = true;
+            return true;
+        });
+        if (!ok) failed_step = step;
+        return ok;
+    }
+
+    void leave_fullscreen() override {
+        run_async([this] {
+            if (m_window) SDL_SetWindowFullscreen(m_window, 0);
+        });
+    }
+
+    void raise_display() override {
+        run_async([this] {
+            if (!m_window) return;
+            SDL_RestoreWindow(m_window);
+            SDL_ShowWindow(m_window);
+            SDL_RaiseWindow(m_window);
+        });
+    }
+
+    void poll_events(std::vector<InputEvent>& out) override {
+        std::lock_guard lock(m_mutex);
+        const uint32_t now = GetClock().now_ms();
+        for (InputEvent& e : m_events) {
+            e.time = now;
+            out.push_back(e);
+        }
+        m_events.clear();
+    }
+
+    void wait_events(uint32_t timeout_ms) override {
+        std::unique_lock lock(m_mutex);
+        m_ui_cv.wait_for(lock, std::chrono::milliseconds(std::min(timeout_ms, kMaxWaitMs)),
+                         [this] { return !m_events.empty(); });
+    }
+
+    void sleep_ms(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+    bool present(const SurfaceView& screen, bool force) override {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_has_texture) return false;
+            const uint64_t now = SDL_GetTicks64();
+            if (!force && !m_force_next && (m_presenting || now - m_last_present < kPresentIntervalMs)) return false;
+            // Hand over a copy; the display thread swaps it in when it is free.
+            m_frame.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+            for (int32_t y = 0; y < kScreenHeight; ++y) {
+                std::memcpy(&m_frame[static_cast<size_t>(y) * kScreenWidth], screen.row(y),
+                            kScreenWidth * sizeof(uint32_t));
+            }
+            m_frame_pending = true;
+            m_force_next = false;
+        }
+        wake_display();
+        return true;
+    }
+
+    void set_cursor(const Cursor& cursor) override {
+        run_async([this, cursor] {
+            if (!cursor) {
+                SDL_ShowCursor(SDL_DISABLE);
+                return;
+            }
+            SDL_Cursor* c = nullptr;
+            if (auto it = m_cursors.find(cursor.id()); it != m_cursors.end()) {
+                c = it->second;
+            } else {
+                c = make_cursor(cursor);
+                if (!c) return;
+                m_cursors[cursor.id()] = c;
+            }
+            SDL_SetCursor(c);
+            SDL_ShowCursor(SDL_ENABLE);
+        });
+    }
+
+private:
+    // ---- UI thread side ----
+    void wake_display() {
+        if (!m_wake_type) return;
+        SDL_Event e{};
+        e.type = m_wake_type;
+        SDL_PushEvent(&e);
+    }
+
+    void run_async(std::function<void()> fn) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_commands.push_back(std::move(fn));
+        }
+        wake_display();
+    }
+
+    bool run_sync(std::function<bool()> fn) {
+        std::promise<bool> done;
+        auto result = done.get_future();
+        run_async([&] { done.set_value(fn()); });
+        return result.get();
+    }
+
+    // ---- display thread side ----
+    void display_thread(std::promise<std::string>& started) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            started.set_value(std::string("SDL video: ") + SDL_GetError());
+            return;
+        }
+        m_wake_type = SDL_RegisterEvents(1);
+        if (m_wake_type == static_cast<uint32_t>(-1)) m_wake_type = 0;
+        started.set_value({});
+
+        std::vector<uint32_t> showing;
+        std::vector<InputEvent> batch;
+        for (;;) {
+            SDL_Event ev;
+            batch.clear();
+            if (SDL_WaitEventTimeout(&ev, 100)) {
+                translate(ev, batch);
+                while (SDL_PollEvent(&ev)) translate(ev, batch);
+            }
+            std::deque<std::function<void()>> commands;
+            bool frame = false;
+            bool stop = false;
+            {
+                std::lock_guard lock(m_mutex);
+                if (!batch.empty()) {
+                    m_events.insert(m_events.end(), batch.begin(), batch.end());
+                    m_ui_cv.notify_all();
+                }
+                commands.swap(m_commands);
+                if (m_frame_pending) {
+                    showing.swap(m_frame);
+                    m_frame_pending = false;
+                    m_presenting = true;
+                    frame = true;
+                }
+                stop = m_stop;
+            }
+            for (auto& c : commands) c();
+            if (frame) {
+                render(showing);
+                std::lock_guard lock(m_mutex);
+                m_presenting = false;
+                m_last_present = SDL_GetTicks64();
+            }
+            if (stop && commands.empty()) break;
+        }
         for (auto& [id, c] : m_cursors) SDL_FreeCursor(c);
         if (m_texture) SDL_DestroyTexture(m_texture);
         if (m_renderer) SDL_DestroyRenderer(m_renderer);
@@ -98,10 +339,8 @@ public:
         }
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
-    SdlBackend(const SdlBackend&) = delete;
-    SdlBackend& operator=(const SdlBackend&) = delete;
 
-    bool open_display(const std::string& title) override {
+    bool open_window(const std::string& title) {
         if (m_window) return true;
         m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
                                     kScreenHeight, SDL_WINDOW_HIDDEN);
@@ -114,111 +353,22 @@ public:
         SDL_RenderSetLogicalSize(m_renderer, kScreenWidth, kScreenHeight);
         m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
                                       kScreenHeight);
-        if (m_texture) SDL_SetTextureScaleMode(m_texture, SDL_ScaleModeNearest);
-        return m_texture != nullptr;
-    }
-
-    void set_title(const std::string& title) override {
-        if (m_window) SDL_SetWindowTitle(m_window, title.c_str());
-    }
-
-    void show_display(bool visible) override {
-        if (!m_window) return;
-        if (visible) {
-            SDL_ShowWindow(m_window);
-            SDL_RaiseWindow(m_window);
-        } else {
-            SDL_HideWindow(m_window);
-        }
-    }
-
-    void set_icon(const IconImage& icon) override {
-        if (!m_window || icon.width <= 0 || icon.height <= 0 ||
-            icon.argb.size() != static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height)) {
-            return;
-        }
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.argb.data()), icon.width,
-                                                            icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
-        if (!s) return;
-        SDL_SetWindowIcon(m_window, s);
-        SDL_FreeSurface(s);
-    }
-
-    bool enter_fullscreen(std::string& failed_step) override {
-        if (!m_window) {
-            failed_step = "SDL_CreateWindow";
-            return false;
-        }
-        SDL_DisplayMode mode{};
-        if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(m_window), &mode) != 0) {
-            failed_step = std::string("SDL_GetDesktopDisplayMode: ") + SDL_GetError();
-            return false;
-        }
-        if (SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-            failed_step = std::string("SDL_SetWindowFullscreen: ") + SDL_GetError();
-            return false;
-        }
-        m_force_next = true;
+        if (!m_texture) return false;
+        SDL_SetTextureScaleMode(m_texture, SDL_ScaleModeNearest);
+        std::lock_guard lock(m_mutex);
+        m_has_texture = true;
         return true;
     }
 
-    void leave_fullscreen() override {
-        if (m_window) SDL_SetWindowFullscreen(m_window, 0);
-    }
-
-    void raise_display() override {
-        if (!m_window) return;
-        SDL_RestoreWindow(m_window);
-        SDL_ShowWindow(m_window);
-        SDL_RaiseWindow(m_window);
-    }
-
-    void poll_events(std::vector<InputEvent>& out) override {
-        SDL_Event ev;
-        const size_t first = out.size();
-        while (SDL_PollEvent(&ev)) translate(ev, out);
-        const uint32_t now = GetClock().now_ms();
-        for (size_t i = first; i < out.size(); ++i) out[i].time = now;
-    }
-
-    void wait_events(uint32_t timeout_ms) override {
-        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(timeout_ms, kMaxWaitMs)));
-    }
-
-    void sleep_ms(uint32_t ms) override { SDL_Delay(ms); }
-
-    bool present(const SurfaceView& screen, bool force) override {
-        if (!m_texture) return false;
-        const uint64_t now = SDL_GetTicks64();
-        if (!force && !m_force_next && now - m_last_present < kPresentIntervalMs) return false;
-        SDL_UpdateTexture(m_texture, nullptr, screen.pixels, screen.pitch * static_cast<int>(sizeof(uint32_t)));
+    void render(const std::vector<uint32_t>& pixels) {
+        if (!m_texture || pixels.empty()) return;
+        SDL_UpdateTexture(m_texture, nullptr, pixels.data(), kScreenWidth * static_cast<int>(sizeof(uint32_t)));
         SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
         SDL_RenderClear(m_renderer);
         SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
         SDL_RenderPresent(m_renderer);
-        m_last_present = now;
-        m_force_next = false;
-        return true;
     }
 
-    void set_cursor(const Cursor& cursor) override {
-        if (!cursor) {
-            SDL_ShowCursor(SDL_DISABLE);
-            return;
-        }
-        SDL_Cursor* c = nullptr;
-        if (auto it = m_cursors.find(cursor.id()); it != m_cursors.end()) {
-            c = it->second;
-        } else {
-            c = make_cursor(cursor);
-            if (!c) return;
-            m_cursors[cursor.id()] = c;
-        }
-        SDL_SetCursor(c);
-        SDL_ShowCursor(SDL_ENABLE);
-    }
-
-private:
     static SDL_Cursor* make_cursor(const Cursor& cursor) {
         if (cursor.is_system()) {
             return SDL_CreateSystemCursor(cursor.system_kind() == SystemCursor::Wait ? SDL_SYSTEM_CURSOR_WAIT
@@ -255,14 +405,15 @@ private:
             case SDL_MOUSEBUTTONUP:
                 e.kind = ev.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
                 e.position = clamp_to_screen(ev.button.x, ev.button.y);
-                if (ev.button.button == SDL_BUTTON_LEFT)
+                if (ev.button.button == SDL_BUTTON_LEFT) {
                     e.button = MouseButton::Left;
-                else if (ev.button.button == SDL_BUTTON_RIGHT)
+                } else if (ev.button.button == SDL_BUTTON_RIGHT) {
                     e.button = MouseButton::Right;
-                else if (ev.button.button == SDL_BUTTON_MIDDLE)
+                } else if (ev.button.button == SDL_BUTTON_MIDDLE) {
                     e.button = MouseButton::Middle;
-                else
+                } else {
                     break;
+                }
                 out.push_back(e);
                 break;
             case SDL_KEYDOWN:
@@ -297,7 +448,7 @@ private:
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_SHOWN:
-                        // The display lost what it showed: give it the screen again.
+                        // The display lost what it showed: the layer presents again.
                         m_force_next = true;
                         e.kind = InputEvent::Kind::Exposed;
                         break;
@@ -311,12 +462,25 @@ private:
         }
     }
 
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_ui_cv;
+    // Shared, under m_mutex.
+    std::vector<InputEvent> m_events;
+    std::deque<std::function<void()>> m_commands;
+    std::vector<uint32_t> m_frame;
+    bool m_frame_pending = false;
+    bool m_presenting = false;
+    bool m_has_texture = false;
+    bool m_stop = false;
+    uint64_t m_last_present = 0;
+    std::atomic<bool> m_force_next{true};
+    std::atomic<uint32_t> m_wake_type{0};
+    // Display thread only.
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
     std::map<uint64_t, SDL_Cursor*> m_cursors;
-    uint64_t m_last_present = 0;
-    bool m_force_next = true;
 };
 
 }  // namespace
@@ -326,12 +490,10 @@ std::unique_ptr<Backend> create_sdl_backend(std::string& error) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = std::string("SDL video: ") + SDL_GetError();
-        return nullptr;
-    }
+    auto backend = std::make_unique<SdlBackend>();
+    if (!backend->start(error)) return nullptr;
     SetTextEngine(&ttf_text_engine());
-    return std::make_unique<SdlBackend>();
+    return backend;
 }
 
 std::unique_ptr<Backend> create_backend_from_environment(std::string& error) {
