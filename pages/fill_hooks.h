@@ -57,11 +57,14 @@ constexpr int kClearStartWave = 37;
 // - pump null: no messages are taken;
 // - sound null: silent;
 // - random_no_repeat empty: the start sound of FillAt is wave 1.
-// With clock, painter and pump all null the flood runs as one tight loop (the
-// generator's path, and what the benchmarks measure).
+// With clock, painter and pump all null nobody can see the region grow, and
+// FillAt floods it by scan lines instead of breadth-first: the same pixels
+// and counts at the end, much faster (the resources generator's path).
 //
-// The clock must move: at each frame the fill waits for the tick count to
-// change (a VirtualClock in tests needs a non-zero step per read).
+// The clock is read at the start of a fill and at each frame (a tick count
+// read between frames would be seen by nobody). It must move: at each frame
+// the fill waits for the tick count to change, so a VirtualClock in tests
+// needs a non-zero step per read or a painter or pump that advances it.
 struct FillHooks {
     Clock* clock = nullptr;
     PagePainter* painter = nullptr;

@@ -121,7 +121,7 @@ public:
 
     // 1 when (x, y) lies on the page and its pixel is neither a line (0) nor
     // already `code`; otherwise logs and returns 0. Page coordinates: x from
-    // the left, y from the top edge.
+    // the left, y from the top edge. A code outside 0-255 is refused.
     int IsPointOnDIBFillLocation(int32_t x, int32_t y, int code);
 
     // The click fill: floods the 4-connected region of pixels that are not 0
@@ -130,11 +130,13 @@ public:
     // once at the end; start sound RandomNoRepeat(1, 34), looped 35 from the
     // first frame later than 450 ms, stopped at the end if it was started.
     // Messages are pumped after every pixel. The caller checks the point with
-    // IsPointOnDIBFillLocation first and calls MarkPainted afterwards.
+    // IsPointOnDIBFillLocation first and calls MarkPainted afterwards. Does
+    // nothing when no page is loaded, the seed lies off the page or the code
+    // is outside 0-255.
     FillStats FillAt(const FillHooks& hooks, int32_t x, int32_t y, int code);
 
     // The whole-page fill: sweeps every pixel in a diamond growing from the
-    // page centre, turning every non-line pixel into 225 (blank); a frame each
+    // page centre (width / 2, height / 2), turning every non-line pixel into 225 (blank); a frame each
     // time the sweep advances six diagonal steps; start sound 37, loop 36.
     // Does nothing when no colour layer is loaded. The caller calls MarkBlank
     // afterwards. Leaves the work buffer allocated (the visited mask).
