@@ -378,6 +378,69 @@ TEST_F(LayerTest, OwnerDrawRecordCarriesStateAndTheButtonsOwnContext) {
     (void)button;
 }
 
+TEST_F(LayerTest, FocusChangesRedrawTheButtonWithAndWithoutTheFocusFlag) {
+    std::vector<uint32_t> states;
+    WindowSpec s;
+    s.rect = {0, 0, kScreenWidth, kScreenHeight};
+    s.display = true;
+    s.proc = [&](Window& w, uint32_t m, WParam wp, LParam lp) -> LResult {
+        if (m == WM_DRAWITEM) {
+            states.push_back(draw_item_from(lp).item_state);
+            return 1;
+        }
+        // Like the program: the mouse over any window gives the main window the focus.
+        if (m == WM_SETCURSOR) {
+            w.system().set_focus(w.handle());
+            return 0;
+        }
+        return default_window_proc(w, m, wp, lp);
+    };
+    const WindowHandle main = system->create_window(std::move(s));
+    system->show_window(main, SW_SHOW);
+    make_button(main, 2001, Rect::from_size(228, 9, 60, 65));
+    system->dispatch_pending();
+    states.clear();
+    backend->click(240, 20);
+    system->dispatch_pending();
+    ASSERT_FALSE(states.empty());
+    EXPECT_TRUE(states.back() & ODS_FOCUS) << "a clicked button has the focus";
+    EXPECT_FALSE(states.back() & ODS_SELECTED);
+    states.clear();
+    backend->mouse_move(500, 400);
+    system->dispatch_pending();
+    EXPECT_EQ(system->focus(), main);
+    ASSERT_EQ(states.size(), 1u) << "redrawn once when the focus leaves";
+    EXPECT_FALSE(states[0] & ODS_FOCUS);
+}
+
+TEST_F(LayerTest, HiddenWindowsGetNoPaintUntilShown) {
+    WindowSpec s;
+    s.rect = {0, 0, 100, 100};
+    s.proc = recorder(0x445566);
+    const WindowHandle h = system->create_window(std::move(s));
+    system->invalidate(h, nullptr, false);
+    system->dispatch_pending();
+    EXPECT_TRUE(take(WM_PAINT).empty());
+    EXPECT_EQ(system->screen_pixel(50, 50), 0u);
+    system->show_window(h, SW_SHOW);
+    system->dispatch_pending();
+    EXPECT_EQ(take(WM_PAINT).size(), 1u);
+    EXPECT_EQ(system->screen_pixel(50, 50), 0x445566u);
+}
+
+TEST_F(LayerTest, ABoxBeforeTheProgramsWindowOpensTheDisplayWhichThenTakesTheProgramsTitle) {
+    backend->set_idle_handler([&](uint32_t) {
+        EXPECT_TRUE(backend->display_visible()) << "the box can be seen";
+        backend->key(VK_RETURN);
+        return true;
+    });
+    EXPECT_EQ(show_message_box({}, "Could not start timer.", "Start Up", MB_ICONEXCLAMATION), IDOK);
+    backend->set_idle_handler({});
+    EXPECT_EQ(backend->display_title(), "Start Up");
+    make_main();
+    EXPECT_EQ(backend->display_title(), "Test");
+}
+
 TEST_F(LayerTest, InputToADisabledWindowIsDropped) {
     const WindowHandle main = make_main();
     make_button(main, 1003, Rect::from_size(447, 15, 64, 60));
