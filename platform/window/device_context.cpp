@@ -128,6 +128,20 @@ void DeviceContext::draw_with(const std::function<void(const SurfaceView& view, 
     if (drew) mark_dirty();
 }
 
+void DeviceContext::blit_indexed8(int32_t x, int32_t y, const DibImage& image, const uint32_t table[256]) {
+    draw_with([&](const SurfaceView& view, Point origin) {
+        huepad::blit_indexed8(view, x + origin.x, y + origin.y, image, table);
+    });
+}
+
+bool DeviceContext::blit_true_colour(int32_t x, int32_t y, const DibImage& image, int bits_per_pixel) {
+    if (bits_per_pixel != 16 && bits_per_pixel != 24 && bits_per_pixel != 32) return false;
+    draw_with([&](const SurfaceView& view, Point origin) {
+        huepad::blit_true_colour(view, x + origin.x, y + origin.y, image, bits_per_pixel);
+    });
+    return true;
+}
+
 const Font* DeviceContext::select_font(const Font* font) {
     const Font* old = m_font;
     m_font = font;

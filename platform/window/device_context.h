@@ -16,6 +16,7 @@
 
 #include "platform/window/font.h"
 #include "platform/window/geometry.h"
+#include "util/bitmap_blit.h"
 #include "util/surface.h"
 
 namespace huepad {
@@ -83,6 +84,12 @@ public:
     // context's (0, 0) relative to the view's top-left. A drawer that clips to
     // the view it gets thereby honours the context's clip.
     void draw_with(const std::function<void(const SurfaceView& view, Point origin)>& draw);
+
+    // Device-independent images (rows stored bottom-up) at (x, y), one source
+    // pixel to one pixel, clipped: 8-bit through a 256-entry 0x00RRGGBB table,
+    // or true colour of 16, 24 or 32 bits (false for another depth).
+    void blit_indexed8(int32_t x, int32_t y, const DibImage& image, const uint32_t table[256]);
+    bool blit_true_colour(int32_t x, int32_t y, const DibImage& image, int bits_per_pixel);
 
     // Reads a pixel in context coordinates; 0 outside the surface.
     uint32_t pixel(int32_t x, int32_t y) const;

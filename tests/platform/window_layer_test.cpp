@@ -652,13 +652,20 @@ TEST_F(LayerTest, DibBlitThroughAContextHonoursItsClip) {
     table[1] = 0xC0FFEE;
     DeviceContext dc = system->get_dc(main);
     const DibImage image{bits.data(), w, h, dib_stride(w, 8)};
-    dc.draw_with([&](const SurfaceView& view, Point origin) {
-        blit_indexed8(view, 50 + origin.x, 60 + origin.y, image, table);
-    });
+    dc.blit_indexed8(50, 60, image, table);
     EXPECT_EQ(system->screen_pixel(50, 60), 0xC0FFEEu);
     EXPECT_EQ(system->screen_pixel(249, 159), 0xC0FFEEu);
     EXPECT_EQ(system->screen_pixel(250, 159), 0x000000u);
     EXPECT_EQ(system->screen_pixel(110, 110), 0x00FF00u) << "the button stays above";
+    // A 2 x 2 24-bit image, bottom row first: blue, green / red, white.
+    const uint8_t rgb[] = {255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0};
+    const DibImage small{rgb, 2, 2, dib_stride(2, 24)};
+    EXPECT_TRUE(dc.blit_true_colour(300, 300, small, 24));
+    EXPECT_EQ(system->screen_pixel(300, 300), 0xFF0000u);
+    EXPECT_EQ(system->screen_pixel(301, 300), 0xFFFFFFu);
+    EXPECT_EQ(system->screen_pixel(300, 301), 0x0000FFu);
+    EXPECT_EQ(system->screen_pixel(301, 301), 0x00FF00u);
+    EXPECT_FALSE(dc.blit_true_colour(300, 300, small, 8));
     (void)button;
 }
 
