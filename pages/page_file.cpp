@@ -1,6 +1,7 @@
 #include "pages/page_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -178,6 +179,9 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
     const std::string temp = path + ".tmp";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
+    // The page keeps its permissions.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0) ::fchmod(fd, existing.st_mode & 07777);
     bool ok = true;
     size_t done = 0;
     while (ok && done < bytes.size()) {

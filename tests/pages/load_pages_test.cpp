@@ -467,6 +467,12 @@ TEST(SaveBMP, NeverDamagesThePageFile) {
     EXPECT_TRUE(std::filesystem::is_directory("folder.hpk"));
     EXPECT_FALSE(std::filesystem::exists("folder.hpk.tmp"));
     EXPECT_EQ(test::read_file("b.hpk"), page);
+    // A successful save replaces the file whole and keeps its permissions.
+    std::filesystem::permissions("b.hpk", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_EQ(store.SaveBMP("b.hpk"), 1);
+    EXPECT_EQ(std::filesystem::status("b.hpk").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(test::read_file("b.hpk").size(), 1078u + 16u * 4u);
 }
 
 }  // namespace
