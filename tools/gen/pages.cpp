@@ -136,6 +136,13 @@ void make_page(Context& ctx, int number) {
     const std::string name = std::string(stem) + ".svg";
     const std::string svg = read_text(dir / name);
     const Key key = read_key(dir / (std::string(stem) + ".key"));
+    // Every class the drawing uses has a code (a shape with an unknown class
+    // would be drawn black, as a line).
+    for (size_t at = svg.find("class=\""); at != std::string::npos; at = svg.find("class=\"", at + 7)) {
+        const size_t end = svg.find('"', at + 7);
+        const std::string cls = svg.substr(at + 7, end - (at + 7));
+        if (cls != "ink" && !key.codes.count(cls)) fail(name + ": class '" + cls + "' has no fill code in the key");
+    }
     // The key's codes by their exact colour: each must be told apart from the others and from the lines.
     std::map<uint32_t, int> code_of_colour;
     for (const auto& [cls, code] : key.codes) {
