@@ -45,7 +45,7 @@ BuiltInSynth::BuiltInSynth(int sample_rate, int latency_frames, StampClock* cloc
     if (!m_settings) return;
     fluid_settings_setnum(m_settings, "synth.sample-rate", sample_rate);
     // Loud enough to be heard over the effects, with headroom for chords.
-    fluid_settings_setnum(m_settings, "synth.gain", 0.5);
+    fluid_settings_setnum(m_settings, "synth.gain", 0.8);
     fluid_settings_setint(m_settings, "synth.chorus.active", 0);
     fluid_settings_setint(m_settings, "synth.polyphony", 128);
     fluid_settings_setint(m_settings, "synth.cpu-cores", 1);
