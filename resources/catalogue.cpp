@@ -55,16 +55,14 @@ constexpr int samples(double seconds) { return static_cast<int>(seconds * kWaveR
 std::vector<CatalogueEntry> build_catalogue() {
     std::vector<CatalogueEntry> all;
     for (const NamedSize& b : kNamedBitmaps) {
-        all.push_back({ResourceKind::Bitmap, b.name, 0, b.width, b.height, 24, 0, 0,
-                       std::string("bitmaps/") + b.name + ".bmp"});
+        all.push_back(
+            {ResourceKind::Bitmap, b.name, 0, b.width, b.height, 24, 0, 0, std::string("bitmaps/") + b.name + ".bmp"});
     }
     for (int id = 91; id <= 98; ++id) {
-        all.push_back({ResourceKind::Bitmap, nullptr, id, 60, 130, 24, 0, 0,
-                       "bitmaps/" + std::to_string(id) + ".bmp"});
+        all.push_back({ResourceKind::Bitmap, nullptr, id, 60, 130, 24, 0, 0, "bitmaps/" + std::to_string(id) + ".bmp"});
     }
     for (int id = 101; id <= 324; ++id) {
-        all.push_back({ResourceKind::Bitmap, nullptr, id, 128, 64, 24, 0, 0,
-                       "bitmaps/" + std::to_string(id) + ".bmp"});
+        all.push_back({ResourceKind::Bitmap, nullptr, id, 128, 64, 24, 0, 0, "bitmaps/" + std::to_string(id) + ".bmp"});
     }
     for (int id = 1; id <= 38; ++id) {
         // Fill sounds 5-34 are clips of 0.42-0.47 s; "about" a length is taken as within 5 %.
@@ -200,7 +198,8 @@ std::optional<DecodedBitmap> decode_bmp(std::span<const uint8_t> bytes) {
         for (int x = 0; x < width; ++x) {
             const uint8_t* p = row + step * x;
             const uint32_t alpha = bits == 32 ? p[3] : 0xFF;
-            out.pixels[static_cast<size_t>(y) * width + x] = alpha << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+            out.pixels[static_cast<size_t>(y) * width + x] =
+                alpha << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
         }
     }
     return out;

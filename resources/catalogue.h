@@ -42,8 +42,8 @@ struct CatalogueEntry {
     int id;            // 0 for named resources
     int width;         // pixels (bitmaps, icon, cursor); 0 for waves
     int height;
-    int bits;          // bits per pixel (24 bitmaps, 32 icon and cursor) or bits per sample (waves)
-    int min_samples;   // waves: the length range in samples at 22050 Hz; 0 otherwise
+    int bits;         // bits per pixel (24 bitmaps, 32 icon and cursor) or bits per sample (waves)
+    int min_samples;  // waves: the length range in samples at 22050 Hz; 0 otherwise
     int max_samples;
     std::string file;  // path inside the resource folder, e.g. "bitmaps/QuitBtn.bmp"
 };

@@ -1,11 +1,10 @@
-#include <gtest/gtest.h>
+#include "resources/catalogue.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <set>
-
-#include "resources/catalogue.h"
 
 namespace huepad::resources {
 namespace {
@@ -20,16 +19,36 @@ struct NamedCase {
 
 // The named bitmaps the program asks for, with their sizes.
 const NamedCase kNamed[] = {
-    {"TopBottomBorder", 1024, 180}, {"LeftRightBorder", 180, 588}, {"Titles", 196, 2040},
-    {"QuitBtn", 128, 50},           {"QuitBtnDn", 128, 50},        {"PrintBtn", 64, 60},
-    {"PrintBtnDn", 64, 60},         {"ClearBtn", 64, 60},          {"ClearBtnDn", 64, 60},
-    {"InfoBtn", 64, 60},            {"InfoBtnDn", 64, 60},         {"UpBtn", 64, 60},
-    {"UpBtnDn", 64, 60},            {"DownBtn", 64, 60},           {"DownBtnDn", 64, 60},
-    {"SolveBtn", 64, 60},           {"SolveBtnDn", 64, 60},        {"AboutTextFrame", 360, 360},
-    {"OKButtonUp", 128, 50},        {"OKButtonDown", 128, 50},     {"EndingScrn", 1024, 768},
-    {"QuitBtnUpEnd", 124, 52},      {"QuitBtnDnEnd", 124, 52},     {"SolutionAreYouSureFrame", 312, 290},
-    {"YesButtonUp", 128, 50},       {"YesButtonDown", 128, 50},    {"NoButtonUp", 128, 50},
-    {"NoButtonDown", 128, 50},      {"SolutionFrame", 312, 290},   {"DotPattern", 8, 8},
+    {"TopBottomBorder", 1024, 180},
+    {"LeftRightBorder", 180, 588},
+    {"Titles", 196, 2040},
+    {"QuitBtn", 128, 50},
+    {"QuitBtnDn", 128, 50},
+    {"PrintBtn", 64, 60},
+    {"PrintBtnDn", 64, 60},
+    {"ClearBtn", 64, 60},
+    {"ClearBtnDn", 64, 60},
+    {"InfoBtn", 64, 60},
+    {"InfoBtnDn", 64, 60},
+    {"UpBtn", 64, 60},
+    {"UpBtnDn", 64, 60},
+    {"DownBtn", 64, 60},
+    {"DownBtnDn", 64, 60},
+    {"SolveBtn", 64, 60},
+    {"SolveBtnDn", 64, 60},
+    {"AboutTextFrame", 360, 360},
+    {"OKButtonUp", 128, 50},
+    {"OKButtonDown", 128, 50},
+    {"EndingScrn", 1024, 768},
+    {"QuitBtnUpEnd", 124, 52},
+    {"QuitBtnDnEnd", 124, 52},
+    {"SolutionAreYouSureFrame", 312, 290},
+    {"YesButtonUp", 128, 50},
+    {"YesButtonDown", 128, 50},
+    {"NoButtonUp", 128, 50},
+    {"NoButtonDown", 128, 50},
+    {"SolutionFrame", 312, 290},
+    {"DotPattern", 8, 8},
     {"IntroScr", 460, 468},
 };
 
@@ -65,8 +84,8 @@ TEST(Catalogue, WavesHaveTheirFormatsAndLengths) {
         double seconds_lo, seconds_hi;  // the lengths the sounds are meant to have
     };
     const WaveCase cases[] = {
-        {1, 4, 16, 0.45, 0.45}, {5, 34, 8, 0.42, 0.47}, {35, 36, 16, 0.05, 0.05}, {37, 37, 16, 0.41, 0.41},
-        {38, 38, 16, 0.10, 0.10},
+        {1, 4, 16, 0.45, 0.45},   {5, 34, 8, 0.42, 0.47},   {35, 36, 16, 0.05, 0.05},
+        {37, 37, 16, 0.41, 0.41}, {38, 38, 16, 0.10, 0.10},
     };
     for (const WaveCase& c : cases) {
         for (int id = c.first; id <= c.last; ++id) {
@@ -90,9 +109,8 @@ TEST(Catalogue, NamesAreFoundWhateverTheirCase) {
         const char* found;  // nullptr: nothing
     };
     const LookupCase cases[] = {
-        {"QuitBtn", "QuitBtn"},       {"quitbtn", "QuitBtn"},   {"QUITBTNDN", "QuitBtnDn"},
-        {"okbuttonup", "OKButtonUp"}, {"QuitBtnX", nullptr},    {"", nullptr},
-        {"HPDIcon", nullptr},  // the icon is not a bitmap
+        {"QuitBtn", "QuitBtn"}, {"quitbtn", "QuitBtn"}, {"QUITBTNDN", "QuitBtnDn"}, {"okbuttonup", "OKButtonUp"},
+        {"QuitBtnX", nullptr},  {"", nullptr},          {"HPDIcon", nullptr},  // the icon is not a bitmap
     };
     for (const LookupCase& c : cases) {
         const CatalogueEntry* e = find_bitmap(c.asked);
@@ -137,9 +155,7 @@ TEST_F(ResourceFolder, BesideTheProgramWinsOverTheShareFolder) {
 
 TEST_F(ResourceFolder, ReadsTheWholeFileOfAnEntry) {
     fs::create_directories(m_root / "res" / "waves");
-    {
-        std::ofstream(m_root / "res" / "waves" / "38.wav", std::ios::binary) << "RIFF-bytes";
-    }
+    { std::ofstream(m_root / "res" / "waves" / "38.wav", std::ios::binary) << "RIFF-bytes"; }
     set_resource_folder(m_root / "res");
     const std::vector<uint8_t> bytes = read_resource(*find_wave(38));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "RIFF-bytes");
@@ -195,12 +211,9 @@ TEST(DecodeBmp, RefusesWhatItCannotShow) {
     auto wrong_magic = bmp(1, 1, 24, 0, {1, 2, 3, 0});
     wrong_magic[1] = 'X';
     const Case cases[] = {
-        {"8-bit", bmp(4, 1, 8, 0, {1, 2, 3, 4})},
-        {"compressed", bmp(1, 1, 32, 3, {1, 2, 3, 4})},
-        {"short pixels", bmp(2, 2, 24, 0, {1, 2, 3})},
-        {"wrong magic", wrong_magic},
-        {"header only", std::vector<uint8_t>(20, 0)},
-        {"zero width", bmp(0, 1, 24, 0, {})},
+        {"8-bit", bmp(4, 1, 8, 0, {1, 2, 3, 4})},      {"compressed", bmp(1, 1, 32, 3, {1, 2, 3, 4})},
+        {"short pixels", bmp(2, 2, 24, 0, {1, 2, 3})}, {"wrong magic", wrong_magic},
+        {"header only", std::vector<uint8_t>(20, 0)},  {"zero width", bmp(0, 1, 24, 0, {})},
     };
     for (const Case& c : cases) EXPECT_FALSE(decode_bmp(c.bytes).has_value()) << c.what;
 }

@@ -89,10 +89,17 @@ TEST_F(Generated, ButtonsLookDifferentSelectedOrPressed) {
         EXPECT_GT(differ, 60 * 65 / 4) << "color button " << id;
     }
     const std::pair<const char*, const char*> faces[] = {
-        {"QuitBtn", "QuitBtnDn"},       {"PrintBtn", "PrintBtnDn"},     {"ClearBtn", "ClearBtnDn"},
-        {"InfoBtn", "InfoBtnDn"},       {"UpBtn", "UpBtnDn"},           {"DownBtn", "DownBtnDn"},
-        {"SolveBtn", "SolveBtnDn"},     {"OKButtonUp", "OKButtonDown"}, {"YesButtonUp", "YesButtonDown"},
-        {"NoButtonUp", "NoButtonDown"}, {"QuitBtnUpEnd", "QuitBtnDnEnd"},
+        {"QuitBtn", "QuitBtnDn"},
+        {"PrintBtn", "PrintBtnDn"},
+        {"ClearBtn", "ClearBtnDn"},
+        {"InfoBtn", "InfoBtnDn"},
+        {"UpBtn", "UpBtnDn"},
+        {"DownBtn", "DownBtnDn"},
+        {"SolveBtn", "SolveBtnDn"},
+        {"OKButtonUp", "OKButtonDown"},
+        {"YesButtonUp", "YesButtonDown"},
+        {"NoButtonUp", "NoButtonDown"},
+        {"QuitBtnUpEnd", "QuitBtnDnEnd"},
     };
     for (const auto& [up, down] : faces) {
         const DecodedBitmap a = bitmap(find_bitmap(up)), b = bitmap(find_bitmap(down));
@@ -133,8 +140,7 @@ TEST_F(Generated, CursorIsTwoColoursWithItsTipAtTheTopLeft) {
     ASSERT_EQ(d.bits, 32);
     std::map<uint32_t, int> seen;
     for (uint32_t p : d.pixels) ++seen[p];
-    for (const auto& [p, n] : seen)
-        EXPECT_TRUE(p == 0 || p == 0xFF000000u || p == 0xFFFFFFFFu) << std::hex << p;
+    for (const auto& [p, n] : seen) EXPECT_TRUE(p == 0 || p == 0xFF000000u || p == 0xFFFFFFFFu) << std::hex << p;
     EXPECT_GT(seen[0xFF000000u], 20);
     EXPECT_GT(seen[0xFFFFFFFFu], 20);
     EXPECT_GT(seen[0], 32 * 32 / 2);
@@ -290,7 +296,8 @@ TEST_F(Generated, MusicLoadsAndLastsOneToTwoMinutes) {
         const music::MIDI_TRACK& track = song.tracks[t];
         for (uint32_t i = 0; i + 5 < track.length; ++i) {
             const uint8_t* d = track.data.get() + i;
-            if (t == 0 && tempo == 0 && d[0] == 0xFF && d[1] == 0x51 && d[2] == 3) tempo = d[3] << 16 | d[4] << 8 | d[5];
+            if (t == 0 && tempo == 0 && d[0] == 0xFF && d[1] == 0x51 && d[2] == 3)
+                tempo = d[3] << 16 | d[4] << 8 | d[5];
         }
         for (uint32_t i = 0; i + 1 < track.length; ++i) {
             const uint8_t* d = track.data.get() + i;

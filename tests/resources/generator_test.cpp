@@ -1,7 +1,6 @@
 // The generator refuses pages a child could not colour: it fails the build
 // and names the fault and its place.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <array>
@@ -69,7 +68,7 @@ TEST(GeneratorChecks, RefusesPagesAChildCannotColour) {
         std::ofstream(root / "src" / "pages" / "p0006.svg") << c.svg;
         std::ofstream(root / "src" / "pages" / "p0006.key") << c.key;
         const GenRun r = run(std::string("\"") + HUEPAD_GEN + "\" \"" + (root / "src").string() + "\" \"" +
-                          (root / "out").string() + "\"");
+                             (root / "out").string() + "\"");
         EXPECT_NE(r.status, 0) << c.fault;
         EXPECT_NE(r.output.find("p0006."), std::string::npos) << c.fault << ": " << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.fault << ": " << r.output;

@@ -20,7 +20,7 @@ struct Rect {
 };
 
 // Where the buttons lie on the screen (the program's fixed layout).
-constexpr Rect kControlSlots[7] = {{13, 20, 128, 50}, {885, 15, 64, 60}, {447, 15, 64, 60}, {513, 15, 64, 60},
+constexpr Rect kControlSlots[7] = {{13, 20, 128, 50}, {885, 15, 64, 60},  {447, 15, 64, 60}, {513, 15, 64, 60},
                                    {951, 15, 64, 60}, {350, 694, 64, 60}, {609, 694, 64, 60}};
 constexpr int kColorX[8] = {154, 228, 302, 376, 589, 663, 737, 811};
 constexpr int kColorY = 9;
@@ -35,7 +35,7 @@ Rect swatch_slot(int n) {
 
 // Four swatches that stand for each colour family on its button.
 constexpr int kFamilyShowcase[8][4] = {{3, 11, 9, 10},  {8, 17, 9, 10}, {3, 17, 15, 16}, {14, 19, 2, 11},
-                                       {4, 11, 17, 22}, {3, 7, 21, 11}, {2, 9, 24, 21}, {3, 8, 12, 22}};
+                                       {4, 11, 17, 22}, {3, 7, 21, 11}, {2, 9, 24, 21},  {3, 8, 12, 22}};
 
 void save(Context& ctx, const std::string& name, const std::shared_ptr<Canvas>& c) {
     write_bmp24(ctx.resources / "bitmaps" / (name + ".bmp"), *c);
@@ -761,11 +761,14 @@ void make_art(Context& ctx) {
     }
     for (bool pressed : {false, true}) {
         save(ctx, pressed ? "OKButtonDown" : "OKButtonUp",
-             word_face(plain(128, 50, kCream), 0x4CC34C, [](cairo_t* cr) { icon_check(cr, 12); }, "OK", pressed));
+             word_face(
+                 plain(128, 50, kCream), 0x4CC34C, [](cairo_t* cr) { icon_check(cr, 12); }, "OK", pressed));
         save(ctx, pressed ? "YesButtonDown" : "YesButtonUp",
-             word_face(plain(128, 50, kCream), 0x4CC34C, [](cairo_t* cr) { icon_check(cr, 12); }, "Yes", pressed));
+             word_face(
+                 plain(128, 50, kCream), 0x4CC34C, [](cairo_t* cr) { icon_check(cr, 12); }, "Yes", pressed));
         save(ctx, pressed ? "NoButtonDown" : "NoButtonUp",
-             word_face(plain(128, 50, kCream), 0xF2574A, [](cairo_t* cr) { icon_cross(cr, 10); }, "No", pressed));
+             word_face(
+                 plain(128, 50, kCream), 0xF2574A, [](cairo_t* cr) { icon_cross(cr, 10); }, "No", pressed));
     }
     save(ctx, "AboutTextFrame", about_frame());
     save(ctx, "SolutionAreYouSureFrame", ask_frame());

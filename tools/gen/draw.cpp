@@ -74,8 +74,8 @@ double text_width(cairo_t* cr, const std::string& text, double px, Weight weight
     return logical.width;
 }
 
-double text_centered(cairo_t* cr, const std::string& text, double cx, double cy, double px, uint32_t rgb,
-                     Weight weight, uint32_t outline, double outline_width) {
+double text_centered(cairo_t* cr, const std::string& text, double cx, double cy, double px, uint32_t rgb, Weight weight,
+                     uint32_t outline, double outline_width) {
     PangoLayout* layout = make_layout(cr, text, px, weight);
     PangoRectangle ink, logical;
     pango_layout_get_pixel_extents(layout, &ink, &logical);
@@ -158,9 +158,10 @@ void candy_button(cairo_t* cr, double x, double y, double w, double h, double r,
     cairo_pattern_t* g = cairo_pattern_create_linear(0, y + shift, 0, y + shift + th);
     const uint32_t top = pressed ? darker(colour, 0.12) : lighter(colour, 0.25);
     const uint32_t bottom = pressed ? darker(colour, 0.2) : colour;
-    cairo_pattern_add_color_stop_rgb(g, 0, ((top >> 16) & 255) / 255.0, ((top >> 8) & 255) / 255.0, (top & 255) / 255.0);
+    cairo_pattern_add_color_stop_rgb(g, 0, ((top >> 16) & 255) / 255.0, ((top >> 8) & 255) / 255.0,
+                                     (top & 255) / 255.0);
     cairo_pattern_add_color_stop_rgb(g, 1, ((bottom >> 16) & 255) / 255.0, ((bottom >> 8) & 255) / 255.0,
-                                      (bottom & 255) / 255.0);
+                                     (bottom & 255) / 255.0);
     cairo_set_source(cr, g);
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(g);

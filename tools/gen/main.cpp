@@ -89,8 +89,7 @@ int main(int argc, char** argv) {
     make_waves(ctx);
     make_pages(ctx);
     write_contact_sheet(ctx, out / "contact-sheet.png");
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("huepad-gen: %zu pictures, 38 waves, 18 page files in %.1f s; contact sheet %s\n", ctx.sheet.size(),
                 seconds, (out / "contact-sheet.png").c_str());
     return 0;

@@ -301,7 +301,8 @@ void make_page(Context& ctx, int number) {
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             const uint8_t v = store.pixel(x, y);
-            if (v == kBlankIndex) fail(name + ": the fill left (" + std::to_string(x) + ", " + std::to_string(y) + ") blank");
+            if (v == kBlankIndex)
+                fail(name + ": the fill left (" + std::to_string(x) + ", " + std::to_string(y) + ") blank");
             finished->set_pixel(x, y, 0xFF000000u | programPalette[v]);
         }
     auto solve = std::make_shared<Canvas>(kSolveW, kSolveH);
@@ -354,8 +355,7 @@ void make_page(Context& ctx, int number) {
             err = nullptr;
             const bool drawn = rsvg_handle_render_layer(painted.h, cr, id.c_str(), &page, &err);
             cairo_restore(cr);
-            if (!drawn)
-                fail(name + ": cannot draw part '" + key.strip[k] + "'");
+            if (!drawn) fail(name + ": cannot draw part '" + key.strip[k] + "'");
         }
     }
     std::vector<uint32_t> top(static_cast<size_t>(kTopWidth) * kTopHeight);

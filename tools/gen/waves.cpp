@@ -127,10 +127,18 @@ std::vector<double> fill_sound(int id) {
     };
     std::vector<Step> steps;
     switch (motif) {
-        case 0: steps = {{base, 0}, {base + 1, 0.07}, {base + 2, 0.14}, {base + 4, 0.21}}; break;  // run up
-        case 1: steps = {{base, 0}, {base + 2, 0.1}, {base + 4, 0.2}}; break;                      // leaps up
-        case 2: steps = {{base + 2, 0}, {base + 4, 0.09}, {base + 3, 0.18}}; break;                // up and back
-        default: steps = {{base + 4, 0}, {base, 0.08}, {base + 5, 0.17}}; break;                   // bounce
+        case 0:
+            steps = {{base, 0}, {base + 1, 0.07}, {base + 2, 0.14}, {base + 4, 0.21}};
+            break;  // run up
+        case 1:
+            steps = {{base, 0}, {base + 2, 0.1}, {base + 4, 0.2}};
+            break;  // leaps up
+        case 2:
+            steps = {{base + 2, 0}, {base + 4, 0.09}, {base + 3, 0.18}};
+            break;  // up and back
+        default:
+            steps = {{base + 4, 0}, {base, 0.08}, {base + 5, 0.17}};
+            break;  // bounce
     }
     for (size_t k = 0; k < steps.size(); ++k)
         note(s, steps[k].at, pitch(steps[k].degree), timbre, k + 1 == steps.size() ? 1.0 : 0.8);
@@ -177,7 +185,8 @@ std::vector<double> click() {
     std::vector<double> s(n);
     for (int i = 0; i < n; ++i) {
         const double t = double(i) / kRate;
-        s[i] = std::sin(kTwoPi * 1500 * t) * std::exp(-t / 0.012) + 0.4 * std::sin(kTwoPi * 3020 * t) * std::exp(-t / 0.005) +
+        s[i] = std::sin(kTwoPi * 1500 * t) * std::exp(-t / 0.012) +
+               0.4 * std::sin(kTwoPi * 3020 * t) * std::exp(-t / 0.005) +
                0.5 * std::sin(kTwoPi * 750 * t) * std::exp(-t / 0.025);
     }
     finish(s, 0.12, 0.7, 22, 440);
@@ -188,9 +197,11 @@ std::vector<double> click() {
 
 void make_waves(Context& ctx) {
     const fs::path dir = ctx.resources / "waves";
-    for (int id = 1; id <= 34; ++id) write_file(dir / (std::to_string(id) + ".wav"), riff(fill_sound(id), id <= 4 ? 16 : 8));
+    for (int id = 1; id <= 34; ++id)
+        write_file(dir / (std::to_string(id) + ".wav"), riff(fill_sound(id), id <= 4 ? 16 : 8));
     // 1102 samples, 0.05 s: partial k sounds at k x 20.01 Hz.
-    write_file(dir / "35.wav", riff(loop_grain(1102, {{26, 1.0}, {33, 0.8}, {39, 0.6}, {52, 0.2}, {66, 0.12}}, 0.45), 16));
+    write_file(dir / "35.wav",
+               riff(loop_grain(1102, {{26, 1.0}, {33, 0.8}, {39, 0.6}, {52, 0.2}, {66, 0.12}}, 0.45), 16));
     std::vector<std::pair<int, double>> whoosh = {{13, 1.0}, {16, 0.7}, {20, 0.6}};
     Lcg signs{777};
     for (int k = 60; k <= 160; k += 2) whoosh.push_back({k, (signs.next() > 0 ? 0.05 : -0.05)});
