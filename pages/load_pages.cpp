@@ -54,15 +54,9 @@ void show_layer_box(uint16_t text_id, const std::string& name) {
     ShowMessageBox(text, caption, text_id == kStringMissing ? (MB_OK | MB_ICONEXCLAMATION) : MB_OK);
 }
 
-// Reused across fills so a fill does not fault in fresh pages for its queue.
-flood::PointQueue& fill_queue() {
-    static flood::PointQueue queue;
-    return queue;
-}
-
 }  // namespace
 
-LoadPages::LoadPages() = default;
+LoadPages::LoadPages() : m_fillQueue(std::make_unique<flood::PointQueue>()) {}
 LoadPages::~LoadPages() = default;
 
 int LoadPages::InitPalette() {
@@ -345,7 +339,10 @@ FillStats LoadPages::FillAt(const FillHooks& hooks, int32_t x, int32_t y, int co
     FillStats stats;
     // A seed off the page (or no page at all) has no region; a code outside
     // 0-255 could never be stored and would flood without end.
-    if (m_lpDib.empty() || x < 0 || x >= m_width || y < 0 || y >= m_height || code < 0 || code > 255) return stats;
+    if (m_fillRunning || m_lpDib.empty() || x < 0 || x >= m_width || y < 0 || y >= m_height || code < 0 ||
+        code > 255)
+        return stats;
+    m_fillRunning = true;
 
     uint32_t counter = 0;
     if (hooks.sound)
@@ -363,9 +360,10 @@ FillStats LoadPages::FillAt(const FillHooks& hooks, int32_t x, int32_t y, int co
         stats.taken = flood::fill_region(m_lpDib.data(), m_width, m_height, x, y, value);
         stats.frames = stats.taken / kPixelsPerFrame;
     } else {
-        flood::PointQueue& queue = fill_queue();
+        flood::PointQueue& queue = *m_fillQueue;
         queue.reset(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) + 1, flood::pack(x, y));
-        while (!queue.empty()) {
+        const uint8_t* const layer = m_lpDib.data();
+        while (!queue.empty() && m_lpDib.data() == layer) {
             // With a pump, one pixel at a time so a message is taken after
             // each; without, straight on to the next frame.
             const size_t budget = hooks.pump ? 1 : kPixelsPerFrame - counter;
@@ -382,12 +380,14 @@ FillStats LoadPages::FillAt(const FillHooks& hooks, int32_t x, int32_t y, int co
     }
     if (hooks.painter) hooks.painter->PaintPage();
     if (m_loopSoundStarted && hooks.sound) hooks.sound->StopWave();
+    m_fillRunning = false;
     return stats;
 }
 
 FillStats LoadPages::ClearPage(const FillHooks& hooks) {
     FillStats stats;
-    if (m_lpDib.empty()) return stats;
+    if (m_fillRunning || m_lpDib.empty()) return stats;
+    m_fillRunning = true;
     const int width = m_width;
     const int height = m_height;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -402,8 +402,10 @@ FillStats LoadPages::ClearPage(const FillHooks& hooks) {
     const int seed_x = width / 2;
     const int seed_y = height / 2;
     int cx = seed_x, cy = seed_y, fx = seed_x, fy = seed_y;
-    flood::PointQueue& queue = fill_queue();
+    flood::PointQueue& queue = *m_fillQueue;
     queue.reset(count + 1, flood::pack(seed_x, seed_y));
+    const uint8_t* const layer = m_lpDib.data();
+    const uint8_t* const mask = m_lpDibWork.data();
     for (;;) {
         // 6: a frame each time the sweep has moved six diagonal steps on, so
         // the blank diamond grows evenly whatever the picture.
@@ -414,10 +416,13 @@ FillStats LoadPages::ClearPage(const FillHooks& hooks) {
         ++stats.frames;
         FrameTick(hooks, kClearLoopWave);
         if (hooks.pump) hooks.pump->PumpOne();
-        if (queue.empty()) break;
+        // A message that loaded another page (or took the work buffer for
+        // printing) took the sweep's buffers away.
+        if (queue.empty() || m_lpDib.data() != layer || m_lpDibWork.data() != mask) break;
     }
     if (hooks.painter) hooks.painter->PaintPage();
     if (m_loopSoundStarted && hooks.sound) hooks.sound->StopWave();
+    m_fillRunning = false;
     return stats;
 }
 

@@ -20,6 +20,7 @@
 // and only a file that was accepted replaces the current one, so a rejected
 // file leaves the store exactly as it was.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@
 #include "util/surface.h"
 
 namespace huepad {
+
+namespace flood {
+struct PointQueue;
+}
 
 // Where the layers go on the 1024 x 768 screen (client coordinates).
 constexpr int kTopLayerLeft = 90;
@@ -129,7 +134,9 @@ public:
     // above, below, left, right), drawing a frame every 2501 pixels taken and
     // once at the end; start sound RandomNoRepeat(1, 34), looped 35 from the
     // first frame later than 450 ms, stopped at the end if it was started.
-    // Messages are pumped after every pixel. The caller checks the point with
+    // Messages are pumped after every pixel; a message that starts another
+    // fill gets nothing done, and one that loads another page ends this fill
+    // where it stands. The caller checks the point with
     // IsPointOnDIBFillLocation first and calls MarkPainted afterwards. Does
     // nothing when no page is loaded, the seed lies off the page or the code
     // is outside 0-255.
@@ -198,6 +205,12 @@ private:
     uint32_t m_lastFrameTick = 0;
     uint32_t m_loopSoundDeadline = 0;
     uint32_t m_loopSoundStarted = 0;
+
+    // The fills' queue, kept between fills so a fill does not fault in fresh
+    // memory; and whether a fill is running (messages it dispatches must not
+    // start another on the same buffers).
+    std::unique_ptr<flood::PointQueue> m_fillQueue;
+    bool m_fillRunning = false;
 };
 
 // The one page store, constructed on first use and destroyed at exit.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -377,6 +378,58 @@ TEST(FillAt, SeedOffThePageOrNoPageDoesNothing) {
     EXPECT_EQ(store.FillAt(r.hooks(), 0, 0, -1).taken, 0u);
     EXPECT_EQ(pixels_of(store), before);
     EXPECT_TRUE(r.events.empty());
+}
+
+// Messages dispatched during a fill run other code; the window is disabled
+// then, but whatever such a message does to the store must not break the fill.
+TEST(Fills, MessagesDispatchedDuringAFillCannotPullTheBuffersAway) {
+    struct Meddler final : MessagePump {
+        LoadPages* store = nullptr;
+        std::function<void()> action;
+        int calls = 0;
+        FillStats nested;
+        bool PumpOne() override {
+            if (++calls == 10) action();
+            return true;
+        }
+    };
+    const auto other_page = test::indexed_file(8, 2, std::vector<uint8_t>(16, 225));
+    struct Case {
+        const char* name;
+        bool clear;
+        std::function<void(Meddler&)> action;
+    };
+    const Case cases[] = {
+        {"fill starts a fill", false, [](Meddler& m) { m.nested = m.store->FillAt(FillHooks{}, 5, 5, 9); }},
+        {"fill starts a clear", false, [](Meddler& m) { m.nested = m.store->ClearPage(FillHooks{}); }},
+        {"clear starts a fill", true, [](Meddler& m) { m.nested = m.store->FillAt(FillHooks{}, 5, 5, 9); }},
+        {"fill loads a smaller page", false,
+         [&other_page](Meddler& m) {
+             MemorySource source(other_page);
+             m.store->LoadCOLFrom(source, "other");
+         }},
+        {"clear loads a smaller page", true,
+         [&other_page](Meddler& m) {
+             MemorySource source(other_page);
+             m.store->LoadCOLFrom(source, "other");
+         }},
+        {"clear loses its work buffer", true, [](Meddler& m) { m.store->work_buffer() = std::vector<uint8_t>(3); }},
+    };
+    for (const Case& c : cases) {
+        LoadPages store;
+        load_picture(store, std::vector<std::string>(200, std::string(300, '.')));
+        Meddler pump;
+        pump.store = &store;
+        pump.action = [&pump, &c] { c.action(pump); };
+        VirtualClock clock(0, 1);
+        FillHooks hooks;
+        hooks.clock = &clock;
+        hooks.pump = &pump;
+        const FillStats stats = c.clear ? store.ClearPage(hooks) : store.FillAt(hooks, 1, 1, 3);
+        EXPECT_GE(pump.calls, 10) << c.name;
+        EXPECT_EQ(pump.nested.taken, 0u) << c.name << ": no fill inside a fill";
+        EXPECT_GT(stats.taken, 0u) << c.name;
+    }
 }
 
 // ---- ClearPage ----
