@@ -177,6 +177,15 @@ public:
                 step = std::string("SDL_GetDesktopDisplayMode: ") + SDL_GetError();
                 return false;
             }
+            // Cover the display first as a borderless window: where no window
+            // manager acts on the full-screen request, this is what makes the
+            // window fill the screen (and what SDL scales for).
+            SDL_Rect bounds{};
+            if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(m_window), &bounds) == 0) {
+                SDL_SetWindowBordered(m_window, SDL_FALSE);
+                SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
+                SDL_SetWindowSize(m_window, bounds.w, bounds.h);
+            }
             if (SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
                 step = std::string("SDL_SetWindowFullscreen: ") + SDL_GetError();
                 return false;
