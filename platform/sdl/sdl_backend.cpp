@@ -199,7 +199,13 @@ public:
 
     void leave_fullscreen() override {
         run_async([this] {
-            if (m_window) SDL_SetWindowFullscreen(m_window, 0);
+            if (!m_window) return;
+            // Back to a plain 1024 x 768 window; the display keeps its own mode
+            // throughout (full screen never changes it).
+            SDL_SetWindowFullscreen(m_window, 0);
+            SDL_SetWindowBordered(m_window, SDL_TRUE);
+            SDL_SetWindowSize(m_window, kScreenWidth, kScreenHeight);
+            SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         });
     }
 
