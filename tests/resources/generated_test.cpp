@@ -270,7 +270,7 @@ TEST_F(Generated, PagesLoadWithThePageStore) {
                         todo.push_back({p[0], p[1]});
                     }
                 }
-                EXPECT_GE(area, 250u) << "page " << number << ": region at " << x << "," << y;
+                EXPECT_GE(area, 300u) << "page " << number << ": region at " << x << "," << y;
             }
         EXPECT_GE(regions, 12) << "page " << number;
         // The finished picture is coloured, not a copy of the line art.

@@ -33,8 +33,8 @@ constexpr int kSolveW = 232;
 constexpr int kSolveH = 148;
 // A region a child can hit: at least this many pixels, and a square of this
 // side fits inside it.
-constexpr int kMinRegionArea = 250;
-constexpr int kMinRegionSquare = 9;
+constexpr int kMinRegionArea = 300;
+constexpr int kMinRegionSquare = 11;
 // Specks this small are the pixels a stroke leaves uncovered in the sharp tip
 // of a shape; they are inked over. Anything bigger must pass the rules above.
 constexpr int kSpeckArea = 30;
