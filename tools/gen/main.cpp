@@ -85,9 +85,14 @@ int main(int argc, char** argv) {
     fs::create_directories(ctx.resources / "bitmaps");
     fs::create_directories(ctx.resources / "waves");
     fs::create_directories(ctx.pristine / "SaveK001");
+    // Pages first: their checks are the ones a change to the sources most
+    // often fails, so a bad drawing stops the build at once.
+    make_pages(ctx);
+    std::vector<SheetItem> pages = std::move(ctx.sheet);
+    ctx.sheet.clear();
     make_art(ctx);
     make_waves(ctx);
-    make_pages(ctx);
+    ctx.sheet.insert(ctx.sheet.end(), pages.begin(), pages.end());
     write_contact_sheet(ctx, out / "contact-sheet.png");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("huepad-gen: %zu pictures, 38 waves, 18 page files in %.1f s; contact sheet %s\n", ctx.sheet.size(),
