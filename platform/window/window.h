@@ -138,7 +138,6 @@ private:
     // gets WM_ERASEBKGND first.
     Rect m_update;
     bool m_erase = false;
-    bool m_in_paint = false;
     // Buttons.
     bool m_pushed = false;    // pushed in (drawn with ODS_SELECTED)
     bool m_tracking = false;  // left button went down on it and is held

@@ -582,7 +582,10 @@ bool WindowSystem::show_window(WindowHandle h, int command) {
             set_focus(w->m_parent ? w->m_parent->m_handle : WindowHandle{});
         }
         if (shown) WindowSystemImpl::expose(*this, area);
-        if (h == m_display && m_display_open) m_backend->show_display(false), m_display_shown = false;
+        if (h == m_display && m_display_open) {
+            m_backend->show_display(false);
+            m_display_shown = false;
+        }
         return true;
     }
     if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED) {
