@@ -5,8 +5,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <thread>
 #include <vector>
 
+#include "music/midimessages.h"
+#include "music/timers.h"
 #include "platform/audio/software_mixer.h"
 #include "platform/audio/wav_writer.h"
 #include "platform/midi/builtin_synth.h"
@@ -166,6 +170,58 @@ TEST_F(Synth, TheMapperOutputPostsAndClosesWithAReset) {
     std::vector<float> last;
     for (int i = 0; i < 40; ++i) last = render(kBlock);
     EXPECT_LT(energy(last, 0, kBlock), 1e-3);
+}
+
+// The whole path with its real threads: the sequencer on the timer thread
+// posting to the synthesizer while an audio thread renders the mixer.
+TEST(SynthOnThreads, TheSequencerFeedsTheSynthWhileAnotherThreadRenders) {
+    const std::string path = ::testing::TempDir() + "/huepad_threads_" + std::to_string(::getpid()) + ".mid";
+    {
+        const uint8_t song[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xF4, 'M', 'T', 'r', 'k', 0, 0, 0, 12,
+                                0x00, 0x90, 0x3C, 0x60, 0x14, 0x80, 0x3C, 0x40, 0x05, 0xFF, 0x2F, 0x00};
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(song), sizeof song);
+    }
+    midi::BuiltInSynth synth(44100, 512);
+    ASSERT_TRUE(synth.load_soundfont(midi::BuiltInSynth::find_soundfont()));
+    audio::SoftwareMixer mixer(44100);
+    mixer.attach(&synth);
+    std::atomic<bool> stop{false};
+    std::atomic<double> loudest{0.0};
+    std::thread audio_thread([&] {
+        std::vector<float> block(2 * 256);
+        while (!stop) {
+            mixer.render(block.data(), 256);
+            for (float v : block) loudest = std::max<double>(loudest, std::fabs(v));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    music::ThreadTimer timer;
+    music::ThreadSleeper sleeper;
+    class SynthPorts final : public music::MidiOutputPorts {
+    public:
+        explicit SynthPorts(midi::BuiltInSynth& s) : m_synth(s) {}
+        uint32_t count() override { return 0; }
+        bool product_name(uint32_t, std::string&) override { return false; }
+        std::unique_ptr<music::MidiOutput> open(int32_t) override { return m_synth.open_output(); }
+
+    private:
+        midi::BuiltInSynth& m_synth;
+    } ports(synth);
+    music::MIDIMESSAGES sequencer;
+    sequencer.SetPlatform(music::MusicPlatform{&ports, &timer, &sleeper});
+    sequencer.User_Opendevice(nullptr);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(sequencer.PlayMidiFile(path.c_str()), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));  // several loops of 25 ms
+    }
+    sequencer.SetPlatform(music::MusicPlatform{});
+    stop = true;
+    audio_thread.join();
+    mixer.detach(&synth);
+    std::filesystem::remove(path);
+    EXPECT_GT(loudest.load(), 0.01);
+    EXPECT_EQ(synth.dropped_messages(), 0u);
 }
 
 }  // namespace
