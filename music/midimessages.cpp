@@ -144,7 +144,8 @@ void MIDIMESSAGES::StopPlayback(MIDI_FILE& song) {
 
 void MIDIMESSAGES::ResetTracks(MIDI_FILE& song) {
     song.tempo = kDefaultTempo;
-    for (int i = 0; i < song.track_count; ++i) {
+    const int tracks = song.tracks ? song.track_count : 0;
+    for (int i = 0; i < tracks; ++i) {
         MIDI_TRACK& t = song.tracks[i];
         t.read_position = 0;
         t.started = 0;
@@ -269,7 +270,9 @@ void MIDIMESSAGES::run_timer(uint32_t timer_id) {
     t_inTimerProc = true;
     MIDI_FILE& song = objFile;
     int active = 0;
-    for (int i = 0; i < song.track_count; ++i) {
+    // A released song keeps its track count but has no table.
+    const int tracks = song.tracks ? song.track_count : 0;
+    for (int i = 0; i < tracks; ++i) {
         MIDI_TRACK& track = song.tracks[i];
         if (track.ended) continue;
         ++active;
