@@ -132,8 +132,13 @@ void BM_PresentHandover(benchmark::State& state) {
 BENCHMARK(BM_PresentHandover)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // What the display thread spends on one present: texture upload, copy and
-// present of the whole 1024 x 768 screen through SDL's renderer.
+// present of the whole 1024 x 768 screen through SDL's renderer. Argument 0:
+// the software renderer on the window's own framebuffer (what the back end
+// uses); 1: the OpenGL renderer, side by side.
 void BM_DisplayThreadPresent(benchmark::State& state) {
+    const bool opengl = state.range(0) == 1;
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, opengl ? "opengl" : "software", SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, opengl ? "1" : "0", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError("no display");
         return;
@@ -163,7 +168,12 @@ void BM_DisplayThreadPresent(benchmark::State& state) {
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
-BENCHMARK(BM_DisplayThreadPresent)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DisplayThreadPresent)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace huepad

@@ -502,6 +502,13 @@ private:
 
 std::unique_ptr<Backend> create_sdl_backend(std::string& error) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The screen is one 1024 x 768 image copied whole each frame: SDL's own
+    // software renderer on the window's native framebuffer does that as fast
+    // under X, and keeps the GL stack (tens of megabytes, tens of
+    // milliseconds to load) out of the process. SDL_RENDER_DRIVER in the
+    // environment still overrides it.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
