@@ -540,7 +540,14 @@ bool WindowSystem::destroy_window(WindowHandle h) {
     WindowSystemImpl::send_destroy_tree(*this, w);
     if (!find(h)) return true;  // removed meanwhile
     WindowSystemImpl::remove_tree(*this, w);
-    if (m_display == h) m_display = {};
+    if (m_display == h) {
+        m_display = {};
+        // With no window left on screen the program has nothing active; a
+        // window shown later activates it (and hears WM_ACTIVATEAPP) anew.
+        bool any = false;
+        for (auto& t : m_top) any = any || (t.get() != w && t->m_visible && !t->m_destroyed);
+        if (!any) m_active = false;
+    }
     auto& sibs = WindowSystemImpl::siblings(*this, w);
     for (auto it = sibs.begin(); it != sibs.end(); ++it) {
         if (it->get() == w) {

@@ -439,6 +439,8 @@ TEST_F(LayerTest, ABoxBeforeTheProgramsWindowOpensTheDisplayWhichThenTakesThePro
     EXPECT_EQ(backend->display_title(), "Start Up");
     make_main();
     EXPECT_EQ(backend->display_title(), "Test");
+    ASSERT_EQ(take(WM_ACTIVATEAPP).size(), 1u) << "showing the program's window activates it";
+    EXPECT_EQ(take(WM_ACTIVATEAPP)[0].wparam, 1u);
 }
 
 TEST_F(LayerTest, InputToADisabledWindowIsDropped) {
