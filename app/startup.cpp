@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <future>
 #include <string>
 
 #include "app/diagnostics.h"
@@ -38,6 +39,29 @@ MainClass mainClass;
 
 // Where the window's handle is published for later copies (null in tests).
 SingleInstanceGuard* publishTo = nullptr;
+
+// The audio device and the music synthesizer take a while to open (the
+// SoundFont alone is tens of milliseconds), so they open on a helper thread
+// while the window is made, and are waited for before the window shows: from
+// then on activation changes reach the music.
+struct AudioParts {
+    std::unique_ptr<audio::SdlAudioStream> stream;
+    std::unique_ptr<midi::SystemMusic> music;
+};
+std::future<AudioParts> audioOpening;
+
+AudioParts OpenAudio() {
+    AudioParts parts;
+    parts.stream = std::make_unique<audio::SdlAudioStream>();
+    Log("audio driver: %s", parts.stream->running() ? parts.stream->driver().c_str() : "none, silent");
+    parts.music = std::make_unique<midi::SystemMusic>(parts.stream->mixer(), parts.stream->block_frames());
+    return parts;
+}
+AudioParts audioParts;
+
+void FinishOpeningAudio() {
+    if (audioOpening.valid()) audioParts = audioOpening.get();
+}
 
 void ResetButtonSlots() {
     startButton.hWnd = {};
@@ -89,6 +113,7 @@ WindowHandle CreateMainWindow(int show_command) {
         OnDestroy(window);
         return {};
     }
+    FinishOpeningAudio();
     ws.show_window(window, show_command);
     return window;
 }
@@ -118,19 +143,13 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
 
     // One audio stream for music and effects. Without a sound card the
     // stream runs on SDL's dummy driver or stays silent; it says which.
-    std::unique_ptr<audio::SdlAudioStream> stream;
-    audio::AudioMixer* mixer = options.mixer;
-    std::unique_ptr<midi::SystemMusic> music;
-    if (!mixer) {
-        stream = std::make_unique<audio::SdlAudioStream>();
-        mixer = &stream->mixer();
-        Log("audio driver: %s", stream->running() ? stream->driver().c_str() : "none, silent");
-        music = std::make_unique<midi::SystemMusic>(*mixer, stream->block_frames());
-    }
+    if (!options.mixer) audioOpening = std::async(std::launch::async, OpenAudio);
 
     RegisterMainClass();
     int exit_code = 0;
     const WindowHandle window = CreateMainWindow(SW_SHOWNORMAL);
+    FinishOpeningAudio();
+    audio::AudioMixer* mixer = options.mixer ? options.mixer : &audioParts.stream->mixer();
     if (window) {
         GetSoundEffects().attach_to(*mixer);
         music::GetMidiManager().InitializeFileNames(music::kMusicFileNames, ws.find(window));
@@ -149,7 +168,9 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
     if (options.guard) options.guard->WithdrawMainWindow();
     publishTo = nullptr;
     music::GetMidiManager().StopMusic();
-    music.reset();
+    // The synthesizer goes before the stream it plays into.
+    audioParts.music.reset();
+    audioParts.stream.reset();
     uninstall_message_box();
     return exit_code;
 }
