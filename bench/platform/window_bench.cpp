@@ -122,49 +122,67 @@ void BM_PresentHandover(benchmark::State& state) {
     const SurfaceView view{pixels.data(), kScreenWidth, kScreenHeight, kScreenWidth};
     std::vector<InputEvent> events;
     uint32_t n = 0;
+    int64_t handed = 0;
     for (auto _ : state) {
-        pixels[n++ % pixels.size()] ^= 0xFFFFFF;
-        backend->present(view, true);
+        // Untimed: let the display thread finish the last frame first.
+        state.PauseTiming();
+        backend->wait_events(50);
         events.clear();
         backend->poll_events(events);
+        pixels[n++ % pixels.size()] ^= 0xFFFFFF;
+        state.ResumeTiming();
+        handed += backend->present(view, true) ? 1 : 0;
     }
+    state.counters["handed_over"] = benchmark::Counter(static_cast<double>(handed), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PresentHandover)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// What the display thread spends on one present: texture upload, copy and
-// present of the whole 1024 x 768 screen through SDL's renderer. Argument 0:
-// the software renderer on the window's own framebuffer (what the back end
-// uses); 1: the OpenGL renderer, side by side.
+// What the display thread spends on one present of the whole 1024 x 768
+// screen. Argument 0: a copy into the window's own framebuffer and its update
+// (what the back end does); 1: the same through SDL's OpenGL renderer
+// (texture upload, copy, present), side by side.
 void BM_DisplayThreadPresent(benchmark::State& state) {
     const bool opengl = state.range(0) == 1;
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, opengl ? "opengl" : "software", SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "opengl", SDL_HINT_OVERRIDE);
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, opengl ? "1" : "0", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError("no display");
         return;
     }
     SDL_Window* window = SDL_CreateWindow("Huepad K bench", 0, 0, kScreenWidth, kScreenHeight, SDL_WINDOW_SHOWN);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                                        kScreenWidth, kScreenHeight)
-                                    : nullptr;
-    if (!texture) {
-        state.SkipWithError("no renderer");
+    std::vector<uint32_t> pixels(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0x336699);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kScreenWidth, kScreenHeight, 32,
+                                                             kScreenWidth * 4, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    if (window && opengl) {
+        renderer = SDL_CreateRenderer(window, -1, 0);
+        if (renderer) {
+            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                                        kScreenHeight);
+        }
+    }
+    if (!window || !source || (opengl && !texture)) {
+        state.SkipWithError("no window or renderer");
     } else {
-        SDL_RenderSetLogicalSize(renderer, kScreenWidth, kScreenHeight);
-        std::vector<uint32_t> pixels(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0x336699);
         uint32_t n = 0;
         for (auto _ : state) {
             pixels[n++ % pixels.size()] ^= 0xFFFFFF;
-            SDL_UpdateTexture(texture, nullptr, pixels.data(), kScreenWidth * 4);
-            SDL_RenderClear(renderer);
-            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-            SDL_RenderPresent(renderer);
+            if (opengl) {
+                SDL_UpdateTexture(texture, nullptr, pixels.data(), kScreenWidth * 4);
+                SDL_RenderClear(renderer);
+                SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+                SDL_RenderPresent(renderer);
+            } else {
+                SDL_BlitSurface(source, nullptr, SDL_GetWindowSurface(window), nullptr);
+                SDL_UpdateWindowSurface(window);
+            }
             SDL_PumpEvents();
         }
     }
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
+    if (source) SDL_FreeSurface(source);
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

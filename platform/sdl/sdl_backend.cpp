@@ -231,7 +231,8 @@ public:
     void wait_events(uint32_t timeout_ms) override {
         std::unique_lock lock(m_mutex);
         m_ui_cv.wait_for(lock, std::chrono::milliseconds(std::min(timeout_ms, kMaxWaitMs)),
-                         [this] { return !m_events.empty(); });
+                         [this] { return !m_events.empty() || m_present_done; });
+        m_present_done = false;
     }
 
     void sleep_ms(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -239,16 +240,18 @@ public:
     bool present(const SurfaceView& screen, bool force) override {
         {
             std::lock_guard lock(m_mutex);
-            if (!m_has_texture) return false;
+            // While the display thread shows the last frame, this one waits:
+            // the thread wakes the UI thread when it is done, and the layer
+            // presents again then.
+            if (!m_window_ready || m_presenting) return false;
             const uint64_t now = SDL_GetTicks64();
-            if (!force && !m_force_next && (m_presenting || now - m_last_present < kPresentIntervalMs)) return false;
-            // Hand over a copy; the display thread swaps it in when it is free.
-            m_frame.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+            if (!force && !m_force_next && now - m_last_present < kPresentIntervalMs) return false;
             for (int32_t y = 0; y < kScreenHeight; ++y) {
                 std::memcpy(&m_frame[static_cast<size_t>(y) * kScreenWidth], screen.row(y),
                             kScreenWidth * sizeof(uint32_t));
             }
             m_frame_pending = true;
+            m_presenting = true;
             m_force_next = false;
         }
         wake_display();
@@ -308,7 +311,6 @@ private:
         if (m_wake_type == static_cast<uint32_t>(-1)) m_wake_type = 0;
         started.set_value({});
 
-        std::vector<uint32_t> showing;
         std::vector<InputEvent> batch;
         for (;;) {
             SDL_Event ev;
@@ -328,25 +330,24 @@ private:
                 }
                 commands.swap(m_commands);
                 if (m_frame_pending) {
-                    showing.swap(m_frame);
                     m_frame_pending = false;
-                    m_presenting = true;
                     frame = true;
                 }
                 stop = m_stop;
             }
             for (auto& c : commands) c();
             if (frame) {
-                render(showing);
+                render();  // m_frame is the display thread's until m_presenting drops
                 std::lock_guard lock(m_mutex);
                 m_presenting = false;
+                m_present_done = true;
                 m_last_present = SDL_GetTicks64();
+                m_ui_cv.notify_all();
             }
             if (stop && commands.empty()) break;
         }
         for (auto& [id, c] : m_cursors) SDL_FreeCursor(c);
-        if (m_texture) SDL_DestroyTexture(m_texture);
-        if (m_renderer) SDL_DestroyRenderer(m_renderer);
+        if (m_source) SDL_FreeSurface(m_source);
         if (m_window) {
             // Leaving full screen first gives the display its own mode back.
             SDL_SetWindowFullscreen(m_window, 0);
@@ -360,28 +361,59 @@ private:
         m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
                                     kScreenHeight, SDL_WINDOW_HIDDEN);
         if (!m_window) return false;
-        m_renderer = SDL_CreateRenderer(m_window, -1, 0);
-        if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
-        if (!m_renderer) return false;
-        // Scaled to any display size with whole pixels kept sharp, letterboxed;
-        // SDL maps mouse positions back into these 1024 x 768.
-        SDL_RenderSetLogicalSize(m_renderer, kScreenWidth, kScreenHeight);
-        m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                                      kScreenHeight);
-        if (!m_texture) return false;
-        SDL_SetTextureScaleMode(m_texture, SDL_ScaleModeNearest);
+        // The frame as an SDL surface over the same pixels (0x00RRGGBB rows).
+        m_source = SDL_CreateRGBSurfaceWithFormatFrom(m_frame.data(), kScreenWidth, kScreenHeight, 32,
+                                                      kScreenWidth * static_cast<int>(sizeof(uint32_t)),
+                                                      SDL_PIXELFORMAT_RGB888);
+        if (!m_source) return false;
         std::lock_guard lock(m_mutex);
-        m_has_texture = true;
+        m_window_ready = true;
         return true;
     }
 
-    void render(const std::vector<uint32_t>& pixels) {
-        if (!m_texture || pixels.empty()) return;
-        SDL_UpdateTexture(m_texture, nullptr, pixels.data(), kScreenWidth * static_cast<int>(sizeof(uint32_t)));
-        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-        SDL_RenderClear(m_renderer);
-        SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
-        SDL_RenderPresent(m_renderer);
+    // Where the 1024 x 768 screen lies in a window of w x h: as large as fits,
+    // centred, the rest black.
+    static SDL_Rect placement(int w, int h) {
+        const double scale = std::min(static_cast<double>(w) / kScreenWidth, static_cast<double>(h) / kScreenHeight);
+        const int dw = std::max(1, static_cast<int>(kScreenWidth * scale + 0.5));
+        const int dh = std::max(1, static_cast<int>(kScreenHeight * scale + 0.5));
+        return SDL_Rect{(w - dw) / 2, (h - dh) / 2, dw, dh};
+    }
+
+    // Copies the frame into the window's own framebuffer (shared memory under
+    // X) and shows it: a straight copy at 1024 x 768, nearest-pixel scaling
+    // with black bars on any other window size.
+    void render() {
+        SDL_Surface* target = SDL_GetWindowSurface(m_window);
+        if (!target || !m_source) return;
+        const SDL_Rect place = placement(target->w, target->h);
+        if (place.w != target->w || place.h != target->h) {
+            const SDL_Rect bars[] = {{0, 0, target->w, place.y},
+                                     {0, place.y + place.h, target->w, target->h - place.y - place.h},
+                                     {0, place.y, place.x, place.h},
+                                     {place.x + place.w, place.y, target->w - place.x - place.w, place.h}};
+            for (const SDL_Rect& r : bars) {
+                if (r.w > 0 && r.h > 0) SDL_FillRect(target, &r, SDL_MapRGB(target->format, 0, 0, 0));
+            }
+        }
+        SDL_Rect dst = place;
+        if (place.w == kScreenWidth && place.h == kScreenHeight) {
+            SDL_BlitSurface(m_source, nullptr, target, &dst);
+        } else {
+            SDL_BlitScaled(m_source, nullptr, target, &dst);
+        }
+        SDL_UpdateWindowSurface(m_window);
+    }
+
+    // A window position back to the program's 1024 x 768 screen.
+    Point to_screen(int x, int y) const {
+        int w = kScreenWidth;
+        int h = kScreenHeight;
+        if (m_window) SDL_GetWindowSize(m_window, &w, &h);
+        const SDL_Rect place = placement(w, h);
+        const int sx = static_cast<int>((static_cast<int64_t>(x - place.x) * kScreenWidth) / place.w);
+        const int sy = static_cast<int>((static_cast<int64_t>(y - place.y) * kScreenHeight) / place.h);
+        return clamp_to_screen(sx, sy);
     }
 
     static SDL_Cursor* make_cursor(const Cursor& cursor) {
@@ -413,13 +445,13 @@ private:
         switch (ev.type) {
             case SDL_MOUSEMOTION:
                 e.kind = InputEvent::Kind::MouseMove;
-                e.position = clamp_to_screen(ev.motion.x, ev.motion.y);
+                e.position = to_screen(ev.motion.x, ev.motion.y);
                 out.push_back(e);
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 e.kind = ev.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
-                e.position = clamp_to_screen(ev.button.x, ev.button.y);
+                e.position = to_screen(ev.button.x, ev.button.y);
                 if (ev.button.button == SDL_BUTTON_LEFT) {
                     e.button = MouseButton::Left;
                 } else if (ev.button.button == SDL_BUTTON_RIGHT) {
@@ -483,31 +515,30 @@ private:
     // Shared, under m_mutex.
     std::vector<InputEvent> m_events;
     std::deque<std::function<void()>> m_commands;
-    std::vector<uint32_t> m_frame;
+    // The frame being shown: written by the UI thread only while
+    // m_presenting is false, read by the display thread while it is true.
+    std::vector<uint32_t> m_frame = std::vector<uint32_t>(static_cast<size_t>(kScreenWidth) * kScreenHeight);
     bool m_frame_pending = false;
     bool m_presenting = false;
-    bool m_has_texture = false;
+    bool m_present_done = false;
+    bool m_window_ready = false;
     bool m_stop = false;
     uint64_t m_last_present = 0;
     std::atomic<bool> m_force_next{true};
     std::atomic<uint32_t> m_wake_type{0};
     // Display thread only.
     SDL_Window* m_window = nullptr;
-    SDL_Renderer* m_renderer = nullptr;
-    SDL_Texture* m_texture = nullptr;
+    SDL_Surface* m_source = nullptr;
     std::map<uint64_t, SDL_Cursor*> m_cursors;
 };
 
 }  // namespace
 
 std::unique_ptr<Backend> create_sdl_backend(std::string& error) {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // The screen is one 1024 x 768 image copied whole each frame: SDL's own
-    // software renderer on the window's native framebuffer does that as fast
-    // under X, and keeps the GL stack (tens of megabytes, tens of
-    // milliseconds to load) out of the process. SDL_RENDER_DRIVER in the
-    // environment still overrides it.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // The screen is one 1024 x 768 image copied whole each frame: the window's
+    // own framebuffer does that as fast under X as any renderer, and keeps the
+    // GL stack (tens of megabytes, tens of milliseconds to load) out of the
+    // process.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
