@@ -239,10 +239,13 @@ public:
 
     bool present(const SurfaceView& screen, bool force) override {
         {
-            std::lock_guard lock(m_mutex);
-            // While the display thread shows the last frame, this one waits:
-            // the thread wakes the UI thread when it is done, and the layer
-            // presents again then.
+            std::unique_lock lock(m_mutex);
+            // While the display thread shows the last frame, a paced frame
+            // waits (the thread wakes the UI thread when it is done and the
+            // layer presents again then). A forced one - the program goes idle
+            // or sleeps, and what it drew must show meanwhile - waits the
+            // fraction of a millisecond until the thread is free.
+            if (force) m_ui_cv.wait_for(lock, std::chrono::milliseconds(50), [this] { return !m_presenting; });
             if (!m_window_ready || m_presenting) return false;
             const uint64_t now = SDL_GetTicks64();
             if (!force && !m_force_next && now - m_last_present < kPresentIntervalMs) return false;

@@ -78,7 +78,8 @@ public:
     // Presentation. `screen` is the 1024 x 768 surface. present() is called
     // by the layer when it pumps and the surface changed; the back end decides
     // whether now is the moment (at most once per refresh) and returns whether
-    // it presented. `force` asks for it now (the program goes idle or sleeps).
+    // it took the frame (the layer offers it again later if not). `force` asks
+    // for it now (the program goes idle or sleeps), waiting briefly if needed.
     virtual bool present(const SurfaceView& screen, bool force) = 0;
 
     virtual void set_cursor(const Cursor& cursor) = 0;

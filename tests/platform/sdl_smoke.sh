@@ -48,6 +48,16 @@ expect start.png 1013 757 0,0,255 "right half"
 expect start.png 460 545 0,255,0 "button up"
 if [ "$height" -gt 768 ]; then raw start.png 5 2 0,0,0 "letterbox bar"; fi
 
+# A button pushed in by the program shows while the program sleeps.
+xdotool key p
+sleep 0.6
+import -window root "$out/sleeping.png"
+expect sleeping.png 460 545 255,255,0 "button pushed in during the program's sleep"
+wait_for released 30
+sleep 0.2
+import -window root "$out/released.png"
+expect released.png 460 545 0,255,0 "button released after the sleep"
+
 read -r bx by < <(map 470 550)
 xdotool mousemove "$bx" "$by"
 sleep 0.1

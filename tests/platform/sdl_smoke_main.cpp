@@ -67,6 +67,17 @@ int main(int argc, char** argv) {
                     ws.destroy_window(w.handle());
                 }
                 return 0;
+            case WM_CHAR:
+                // The way the program shows a shortcut's button: pushed in,
+                // a pause on the UI thread, released.
+                if (wp == 'p') {
+                    const WindowHandle button = ws.child_by_id(w.handle(), 1008);
+                    ws.send_message(button, BM_SETSTATE, 1, 0);
+                    ws.sleep(1500);
+                    ws.send_message(button, BM_SETSTATE, 0, 0);
+                    mark("released");
+                }
+                return 0;
             case WM_ACTIVATEAPP:
                 mark(wp ? "activated" : "deactivated");
                 return 0;
