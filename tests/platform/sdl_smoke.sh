@@ -53,7 +53,7 @@ xdotool key p
 sleep 0.6
 import -window root "$out/sleeping.png"
 expect sleeping.png 460 545 255,255,0 "button pushed in during the program's sleep"
-wait_for released 30
+wait_for released 60
 sleep 0.2
 import -window root "$out/released.png"
 expect released.png 460 545 0,255,0 "button released after the sleep"

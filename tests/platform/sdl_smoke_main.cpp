@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
                 if (wp == 'p') {
                     const WindowHandle button = ws.child_by_id(w.handle(), 1008);
                     ws.send_message(button, BM_SETSTATE, 1, 0);
-                    ws.sleep(1500);
+                    ws.sleep(3000);
                     ws.send_message(button, BM_SETSTATE, 0, 0);
                     mark("released");
                 }
