@@ -3,12 +3,15 @@
 // full screen at 1024 x 768 when asked (scaled with nearest-pixel scaling and
 // letterboxed on displays of other sizes), a plain 1024 x 768 window when full
 // screen is not possible, mouse positions mapped back through the scaling.
-// Presenting is paced: at most once per refresh interval while the program
-// pumps, and at once when it goes idle or sleeps, so the program never waits
-// on the display.
+// All SDL video work runs on one display thread of the back end's own: the
+// window, its events (queued for the UI thread) and presenting. Presenting is
+// a copy of the screen handed to that thread, at most once per refresh
+// interval while the program pumps and at once when it goes idle or sleeps,
+// so the program never waits on the display.
 //
-// Initialises only SDL's video and events; the audio subsystem is the audio
-// layer's to start and stop. Real time (the SystemClock) stays in place.
+// Initialises only SDL's video and events (on the display thread); the audio
+// subsystem is the audio layer's to start and stop. Real time (the
+// SystemClock) stays in place.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -35,7 +35,10 @@ struct DialogSpec {
 // WM_CTLCOLORDLG the brush, as in the classic model); on 0 the layer's
 // default dialog handling runs: WM_ERASEBKGND asks WM_CTLCOLORDLG for a brush
 // and fills with it (none: the background colour), WM_CLOSE sends
-// WM_COMMAND IDCANCEL, Enter sends WM_COMMAND IDOK, Escape WM_COMMAND IDCANCEL.
+// WM_COMMAND IDCANCEL. Keys for the dialog: Enter sends WM_COMMAND with the
+// id of the focused Push button, else IDOK; Escape sends IDCANCEL; Tab moves
+// the focus to the next item; Space clicks the focused button. The procedure
+// never sees WM_CREATE; WM_INITDIALOG is its first message.
 using DialogProc = std::function<LResult(Window& dialog, uint32_t message, WParam wparam, LParam lparam)>;
 
 // Makes the dialog hidden, its items as buttons, sends WM_INITDIALOG (wparam:
