@@ -53,6 +53,12 @@ Workdir& workdir() {
     return w;
 }
 
+// One connection to the X server for the whole run.
+x11::ScreenRows& Screen() {
+    static x11::ScreenRows screen;
+    return screen;
+}
+
 pid_t Launch(const std::vector<std::string>& argv) {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -117,9 +123,9 @@ Times MeasureOnce(x11::ScreenRows& screen, const std::vector<std::string>& argv,
 }
 
 void BM_ExecToIntroFrame(benchmark::State& state) {
-    x11::ScreenRows screen;
+    x11::ScreenRows& screen = Screen();
     if (!screen.ok()) {
-        state.SkipWithError("no X display: run under xvfb-run");
+        for (auto _ : state) state.SkipWithError("no X display: run under xvfb-run");
         return;
     }
     workdir();
@@ -138,10 +144,10 @@ void BM_ExecToIntroFrame(benchmark::State& state) {
 BENCHMARK(BM_ExecToIntroFrame)->Iterations(1)->Repetitions(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_TuxpaintExecToFirstFrame(benchmark::State& state) {
-    x11::ScreenRows screen;
+    x11::ScreenRows& screen = Screen();
     const char* tuxpaint = "/usr/bin/tuxpaint";
     if (!screen.ok() || !fs::exists(tuxpaint)) {
-        state.SkipWithError("needs an X display and tuxpaint");
+        for (auto _ : state) state.SkipWithError(screen.ok() ? "tuxpaint is not installed" : "no X display");
         return;
     }
     workdir();
@@ -155,9 +161,9 @@ BENCHMARK(BM_TuxpaintExecToFirstFrame)->Iterations(1)->Repetitions(11)->UseManua
 
 // Resident memory once the first page shows and the music has played a while.
 void BM_ResidentMemoryOnFirstPage(benchmark::State& state) {
-    x11::ScreenRows screen;
+    x11::ScreenRows& screen = Screen();
     if (!screen.ok()) {
-        state.SkipWithError("no X display: run under xvfb-run");
+        for (auto _ : state) state.SkipWithError("no X display: run under xvfb-run");
         return;
     }
     workdir();
