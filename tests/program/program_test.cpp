@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "platform/headless/headless_session.h"
 #include "resources/catalogue.h"
 #include "sound/sound_effects.h"
+#include "tests/program/expected_screen.h"
 #include "ui/buttons.h"
 #include "ui/resource_images.h"
 #include "ui/ui_state.h"
@@ -390,6 +392,80 @@ TEST_F(ProgramTest, QuitKeySavesThePageAndEnds) {
     EXPECT_EQ(session().exit_code(), 0);
     EXPECT_EQ(fs::file_size(colFileNames[0]), 14u + 1064u + 844u * 540u) << "written back in its 8-bit form, was "
                                                                          << size_before;
+}
+
+TEST_F(ProgramTest, PageKeysTurnTheRingAndKeepTheColouringOfThePageLeft) {
+    StartToFirstPage();
+    struct Case {
+        const char* name;
+        uint32_t key;
+        int index;
+    };
+    const Case cases[] = {
+        {"Down", VK_DOWN, 1}, {"Page Down", VK_NEXT, 2}, {"Up", VK_UP, 1},
+        {"Page Up", VK_PRIOR, 0}, {"Up from the first", VK_UP, 5}, {"Down from the last", VK_DOWN, 0},
+    };
+    const Bitmap titles = LoadBitmapResource("Titles");
+    for (const Case& c : cases) {
+        Key(c.key);
+        ASSERT_EQ(GetPageCounter().GetPageNumber(), c.index) << c.name;
+        LoadPages pages;
+        pages.InitPalette();
+        ASSERT_TRUE(pages.LoadCOL(colFileNames[c.index], topFileNames[c.index])) << c.name;
+        const Bitmap expected = testing::ExpectedPageScreen(pages, c.index, 2001, 2008);
+        EXPECT_EQ(Describe(Compare(90, 90, expected, 90, 90, 844, 588)), "same") << c.name << ": strip and page";
+        EXPECT_EQ(Describe(Compare(414, 705, titles, 0, 40 * pageNumbers[c.index], 195, 40)), "same")
+            << c.name << ": title";
+    }
+    // Every page left was written back in its 8-bit form.
+    for (int index : {0, 1, 2, 5})
+        EXPECT_EQ(fs::file_size(colFileNames[index]), 14u + 1064u + 844u * 540u) << "index " << index;
+}
+
+TEST_F(ProgramTest, ClickOnThePageFillsItsRegionWithTheSelectionAndClickOnALineDoesNothing) {
+    StartToFirstPage();
+    ClickButton(colorButtons[3]);
+    ClickButton(swatchButtons[7]);
+    // Let the buttons' click sound play out.
+    std::vector<float> sink(2 * 4096);
+    for (int i = 0; i < 100 && (i == 0 || GetSoundEffects().voice().sounding()); ++i) m_mixer.render(sink.data(), 4096);
+    ASSERT_FALSE(GetSoundEffects().voice().sounding());
+
+    LoadPages& shown = GetLoadPages();
+    int px = -1, py = -1, lx = -1, ly = -1;
+    for (int y = 270; y < 540 && px < 0; y += 3)
+        for (int x = 100; x < 744 && px < 0; x += 3) {
+            bool blank = true;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) blank = blank && shown.pixel(x + dx, y + dy) == 225;
+            if (blank) px = x, py = y;
+        }
+    for (int x = 0; x < 844 && lx < 0; ++x)
+        if (shown.pixel(x, 300) == 0) lx = x, ly = 300;
+    ASSERT_GE(px, 0);
+    ASSERT_GE(lx, 0);
+
+    // A click on a line: nothing changes, nothing sounds.
+    const std::vector<uint8_t> before(shown.colour_pixels(), shown.colour_pixels() + 844 * 540);
+    Click(lx + 90, ly + 138);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), shown.colour_pixels()));
+    std::vector<float> heard(2 * 2048);
+    m_mixer.render(heard.data(), 2048);
+    EXPECT_EQ(*std::max_element(heard.begin(), heard.end()), 0.0f) << "no sound for a click on a line";
+
+    // A click in a blank region: the region takes code 92, the screen shows it.
+    LoadPages expected;
+    expected.InitPalette();
+    ASSERT_TRUE(expected.LoadCOL(colFileNames[0], topFileNames[0]));
+    expected.FillAt(FillHooks{}, px, py, 92);
+    backend().clock().set_step_per_read(1);  // the fill paces itself on the clock
+    Click(px + 90, py + 138);
+    EXPECT_EQ(shown.pixel(px, py), 92);
+    EXPECT_TRUE(std::equal(expected.colour_pixels(), expected.colour_pixels() + 844 * 540, shown.colour_pixels()));
+    const Bitmap screen_expected = testing::ExpectedPageScreen(expected, 0, 2003, 2015);
+    EXPECT_EQ(Describe(Compare(90, 138, screen_expected, 90, 138, 844, 540)), "same");
+    EXPECT_EQ(shown.IsBlank(), 0) << "marked painted";
+    EXPECT_TRUE(screen().is_enabled(mainWindow)) << "enabled again after the fill";
 }
 
 }  // namespace
