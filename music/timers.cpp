@@ -1,5 +1,8 @@
 #include "music/timers.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 
 namespace huepad::music {
@@ -37,6 +40,13 @@ void ThreadTimer::kill_event(uint32_t timer_id) {
 }
 
 void ThreadTimer::run() {
+    // The music keeps time only if this thread wakes on time also while the
+    // machine is busy: ask for the lowest real-time priority where the system
+    // grants it (the thread sleeps between its short callbacks), and go on
+    // at normal priority where it does not.
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    m_realtime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_quit) {
         if (m_events.empty()) {
@@ -52,7 +62,7 @@ void ThreadTimer::run() {
         }
         const Event due = *next;
         next->due += next->period;
-        if (now - next->due > std::chrono::milliseconds(100)) next->due = now + next->period;
+        if (now - next->due > std::chrono::seconds(1)) next->due = now + next->period;
         m_runningId = due.id;
         lock.unlock();
         due.callback(due.id, 0, due.user, 0, 0);

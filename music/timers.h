@@ -2,6 +2,7 @@
 // The periodic timers behind the sequencer: ThreadTimer, the real one, runs
 // callbacks on a thread of its own; VirtualTimer runs them only when a test
 // or an offline renderer moves its time on.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -17,8 +18,8 @@ namespace huepad::music {
 // set_event and sleeps on a condition variable while no timer is set.
 // Deadlines are absolute (each one period after the last), so the callback
 // count does not drift from real time; a thread held up for a while catches
-// up with back-to-back callbacks, unless it fell more than 100 ms behind,
-// when it starts counting afresh.
+// up with back-to-back callbacks, unless it fell more than a second behind
+// (a machine waking from sleep), when it starts counting afresh.
 class ThreadTimer final : public PeriodicTimer {
 public:
     ThreadTimer() = default;
@@ -31,6 +32,8 @@ public:
     void end_period(uint32_t) override {}
     uint32_t set_event(uint32_t period_ms, Callback callback, void* user) override;
     void kill_event(uint32_t timer_id) override;
+    // Whether the thread got real-time priority (known once a timer was set).
+    bool realtime() const { return m_realtime.load(); }
 
 private:
     using SteadyClock = std::chrono::steady_clock;
@@ -52,6 +55,7 @@ private:
     bool m_quit = false;
     std::thread m_thread;
     std::thread::id m_threadId;
+    std::atomic<bool> m_realtime{false};
 };
 
 // Time moves only through advance_ms; callbacks run on the caller's thread,

@@ -49,12 +49,13 @@ struct Recorder {
 struct Stats {
     size_t matched = 0;
     double p50 = 0, p99 = 0, max = 0, mean = 0;
+    std::vector<double> worst_per_10s;  // the largest error in each 10 s of the song
 };
 
 // Errors in ms (late is positive) against the ideal times from `start`.
 Stats evaluate(const DenseSong& song, const Recorder& rec, Clock::time_point start, double window_us) {
     std::map<uint32_t, size_t> next;
-    std::vector<double> err;
+    std::vector<double> err, worst;
     const size_t n = std::min(rec.count.load(), rec.packed.size());
     for (size_t i = 0; i < n; ++i) {
         auto it = song.ideal_us.find(rec.packed[i]);
@@ -62,9 +63,13 @@ Stats evaluate(const DenseSong& song, const Recorder& rec, Clock::time_point sta
         size_t& k = next[rec.packed[i]];
         if (k >= it->second.size() || it->second[k] > window_us) continue;
         err.push_back((us_since(start, rec.at[i]) - it->second[k]) / 1000.0);
+        const size_t segment = static_cast<size_t>(it->second[k] / 10e6);
+        if (worst.size() <= segment) worst.resize(segment + 1, 0.0);
+        worst[segment] = std::max(worst[segment], std::abs(err.back()));
         ++k;
     }
     Stats s;
+    s.worst_per_10s = worst;
     if (err.empty()) return s;
     std::vector<double> mag(err.size());
     double sum = 0;
@@ -181,8 +186,8 @@ Stats run_fluid_player(const std::string& path, const DenseSong& song, double se
     fluid_player_t* player = new_fluid_player(synth);
     fluid_player_set_playback_callback(player, &fluid_playback, synth);
     fluid_player_add(player, path.c_str());
-    std::unique_ptr<PacedRenderer> renderer;
-    if (std::string(source) == "sample") renderer = std::make_unique<PacedRenderer>(synth, 256);
+    // The synthesizer is rendered in both modes, as a sound card would.
+    auto renderer = std::make_unique<PacedRenderer>(synth, 256);
     const auto start = Clock::now();
     fluid_player_play(player);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds + 0.2));
@@ -213,7 +218,9 @@ Stats run_sequencer(const std::string& path, const DenseSong& song, double secon
 }
 
 void print(const char* name, const Stats& s) {
-    std::printf("%-34s %9zu %9.3f %9.3f %9.3f %+9.3f\n", name, s.matched, s.p50, s.p99, s.max, s.mean);
+    std::printf("%-34s %9zu %9.3f %9.3f %9.3f %+9.3f   ", name, s.matched, s.p50, s.p99, s.max, s.mean);
+    for (double w : s.worst_per_10s) std::printf(" %.1f", w);
+    std::printf("\n");
 }
 
 }  // namespace
@@ -222,6 +229,7 @@ void print(const char* name, const Stats& s) {
 int main(int argc, char** argv) {
     using namespace huepad::music::bench;
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
+    for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
     // A little longer than measured, so no reload falls inside the window.
     const DenseSong song = make_dense_song(seconds + 1.0);
     const std::string path = "/tmp/huepad_dense_" + std::to_string(::getpid()) + ".mid";
@@ -233,7 +241,8 @@ int main(int argc, char** argv) {
     std::filesystem::remove(path);
     std::printf("dense song: 16 tracks, %.0f messages/s, %.0f s each; error = |sent - ideal| in ms\n",
                 song.messages / (seconds + 1.0), seconds);
-    std::printf("%-34s %9s %9s %9s %9s %9s\n", "player", "messages", "p50", "p99", "max", "mean");
+    std::printf("%-34s %9s %9s %9s %9s %9s    %s\n", "player", "messages", "p50", "p99", "max", "mean",
+                "worst in each 10 s");
     print("sequencer, own 1 ms timer thread", ours);
     print("fluid_player, system timer", fluid_system);
     print("fluid_player, sample clock (256)", fluid_sample);
