@@ -29,7 +29,7 @@ constexpr char kAnswer = 'k';
 constexpr int kAnswerWaitMs = 500;
 
 bool IsOwnDirectory(const char* path) {
-    struct stat st{};
+    struct stat st {};
     return path && *path && stat(path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
 }
 
@@ -91,15 +91,14 @@ bool SingleInstanceGuard::TryAcquire(const char* name) {
         // Without a lock file there is no telling; run rather than refuse.
         return true;
     }
-    struct stat st{};
+    struct stat st {};
     if (fstat(m_mutex, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
         Log("SingleInstanceGuard::TryAcquire : %s is not ours", m_lockPath.c_str());
         close(m_mutex);
         m_mutex = -1;
         return true;
     }
-    if (st.st_size < static_cast<off_t>(sizeof(uint32_t)) && ftruncate(m_mutex, sizeof(uint32_t)) != 0)
-        LogLastError();
+    if (st.st_size < static_cast<off_t>(sizeof(uint32_t)) && ftruncate(m_mutex, sizeof(uint32_t)) != 0) LogLastError();
     void* cell = mmap(nullptr, sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED, m_mutex, 0);
     if (cell != MAP_FAILED) m_cell = static_cast<std::atomic<uint32_t>*>(cell);
 

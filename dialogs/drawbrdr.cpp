@@ -10,7 +10,7 @@ Bitmap leftRightBorder;
 namespace {
 constexpr int32_t kScreenW = 1024;
 constexpr int32_t kScreenH = 768;
-constexpr int32_t kBand = 90;            // thickness of every band
+constexpr int32_t kBand = 90;             // thickness of every band
 constexpr int32_t kSideBandHeight = 588;  // the left and right bands, between top and bottom
 }  // namespace
 

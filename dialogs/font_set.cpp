@@ -6,9 +6,8 @@ namespace huepad {
 
 SizedFont::SizedFont(int32_t points, const char* face)
     : m_heights(pointHeights),
-      m_font(std::make_unique<Font>(face, points >= 0 && points < kPointHeightCount
-                                              ? m_heights[static_cast<size_t>(points)]
-                                              : 0)) {}
+      m_font(std::make_unique<Font>(
+          face, points >= 0 && points < kPointHeightCount ? m_heights[static_cast<size_t>(points)] : 0)) {}
 
 SizedFont::~SizedFont() { m_font.reset(); }
 

@@ -9,13 +9,13 @@ namespace huepad {
 ButtonSlot startButton = {{}, ID_START, 450, 538, 128, 50};
 
 ButtonSlot controlButtons[kControlCount] = {
-    {{}, ID_QUIT, 13, 20, 128, 50},   {{}, ID_PRINT, 885, 15, 64, 60}, {{}, ID_CLEAR, 447, 15, 64, 60},
-    {{}, ID_SOLVE, 513, 15, 64, 60},  {{}, ID_INFO, 951, 15, 64, 60},  {{}, ID_UP, 350, 694, 64, 60},
+    {{}, ID_QUIT, 13, 20, 128, 50},  {{}, ID_PRINT, 885, 15, 64, 60}, {{}, ID_CLEAR, 447, 15, 64, 60},
+    {{}, ID_SOLVE, 513, 15, 64, 60}, {{}, ID_INFO, 951, 15, 64, 60},  {{}, ID_UP, 350, 694, 64, 60},
     {{}, ID_DOWN, 609, 694, 64, 60},
 };
 
-const char* const controlFaceUpNames[kControlCount] = {"QuitBtn",  "PrintBtn", "ClearBtn", "SolveBtn",
-                                                       "InfoBtn",  "UpBtn",    "DownBtn"};
+const char* const controlFaceUpNames[kControlCount] = {"QuitBtn", "PrintBtn", "ClearBtn", "SolveBtn",
+                                                       "InfoBtn", "UpBtn",    "DownBtn"};
 const char* const controlFaceDownNames[kControlCount] = {"QuitBtnDn", "PrintBtnDn", "ClearBtnDn", "SolveBtnDn",
                                                          "InfoBtnDn", "UpBtnDn",    "DownBtnDn"};
 

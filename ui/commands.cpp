@@ -26,7 +26,8 @@ int PaintPage(WindowHandle window) {
     // Once per visible piece of the window, so whatever lies above it (a
     // message box) stays untouched.
     dc.draw_with([&](const SurfaceView& view, Point origin) {
-        if (has_top) blit_true_colour(view, origin.x + kTopLayerLeft, origin.y + kTopLayerTop, top, top_info.biBitCount);
+        if (has_top)
+            blit_true_colour(view, origin.x + kTopLayerLeft, origin.y + kTopLayerTop, top, top_info.biBitCount);
         blit_indexed8(view, origin.x + kColourLayerLeft, origin.y + kColourLayerTop, colour, table);
     });
     return 1;

@@ -79,12 +79,28 @@ void PressButton(WindowHandle window, WindowHandle button, int32_t command, Extr
 LResult OnChar(WindowHandle window, uint32_t character) {
     if (appState == StatePlaying) {
         switch (character) {
-        case 'C': case 'c': PressButton(window, controlButtons[2].hWnd, ID_CLEAR, ExtraPause::No); break;
-        case 'I': case 'i': PressButton(window, controlButtons[4].hWnd, ID_INFO, ExtraPause::No); break;
-        case 'P': case 'p': PressButton(window, controlButtons[1].hWnd, ID_PRINT, ExtraPause::No); break;
-        case 'Q': case 'q': PressButton(window, controlButtons[0].hWnd, ID_QUIT, ExtraPause::Yes); break;
-        case 'S': case 's': PressButton(window, controlButtons[3].hWnd, ID_SOLVE, ExtraPause::No); break;
-        default: break;
+            case 'C':
+            case 'c':
+                PressButton(window, controlButtons[2].hWnd, ID_CLEAR, ExtraPause::No);
+                break;
+            case 'I':
+            case 'i':
+                PressButton(window, controlButtons[4].hWnd, ID_INFO, ExtraPause::No);
+                break;
+            case 'P':
+            case 'p':
+                PressButton(window, controlButtons[1].hWnd, ID_PRINT, ExtraPause::No);
+                break;
+            case 'Q':
+            case 'q':
+                PressButton(window, controlButtons[0].hWnd, ID_QUIT, ExtraPause::Yes);
+                break;
+            case 'S':
+            case 's':
+                PressButton(window, controlButtons[3].hWnd, ID_SOLVE, ExtraPause::No);
+                break;
+            default:
+                break;
         }
     }
     window_system().set_focus(window);
@@ -93,19 +109,20 @@ LResult OnChar(WindowHandle window, uint32_t character) {
 
 LResult OnKeyDown(WindowHandle window, uint32_t virtual_key) {
     switch (virtual_key) {
-    case VK_RETURN:
-    case VK_SPACE:
-        if (appState != StatePlaying) PressButton(window, startButton.hWnd, ID_START, ExtraPause::No);
-        break;
-    case VK_PRIOR:
-    case VK_UP:
-        if (appState == StatePlaying) PressButton(window, controlButtons[5].hWnd, ID_UP, ExtraPause::No);
-        break;
-    case VK_NEXT:
-    case VK_DOWN:
-        if (appState == StatePlaying) PressButton(window, controlButtons[6].hWnd, ID_DOWN, ExtraPause::No);
-        break;
-    default: break;
+        case VK_RETURN:
+        case VK_SPACE:
+            if (appState != StatePlaying) PressButton(window, startButton.hWnd, ID_START, ExtraPause::No);
+            break;
+        case VK_PRIOR:
+        case VK_UP:
+            if (appState == StatePlaying) PressButton(window, controlButtons[5].hWnd, ID_UP, ExtraPause::No);
+            break;
+        case VK_NEXT:
+        case VK_DOWN:
+            if (appState == StatePlaying) PressButton(window, controlButtons[6].hWnd, ID_DOWN, ExtraPause::No);
+            break;
+        default:
+            break;
     }
     return 0;
 }

@@ -130,7 +130,8 @@ void OnPaint(WindowHandle window) {
             // No page, so no play buttons: the message's own loop must not
             // make them and paint a page that is not there.
             Message pending;
-            while (ws.peek_message(pending, window, UM_CREATE_PLAY_BUTTONS, UM_CREATE_PLAY_BUTTONS, PeekRemove::Remove)) {
+            while (
+                ws.peek_message(pending, window, UM_CREATE_PLAY_BUTTONS, UM_CREATE_PLAY_BUTTONS, PeekRemove::Remove)) {
             }
             ReportNoUsablePage(window);
             return;
@@ -182,15 +183,25 @@ LResult OnCommand(Window& window, WParam wparam, LParam lparam) {
     }
     const WindowHandle hwnd = window.handle();
     switch (id) {
-    case ID_QUIT: return OnQuit(hwnd);
-    case ID_PRINT: return OnPrint(hwnd);
-    case ID_CLEAR: return OnClear(hwnd);
-    case ID_SOLVE: return OnSolve(hwnd);
-    case ID_INFO: return OnInfo(hwnd);
-    case ID_UP: return PreviousPage(hwnd);
-    case ID_DOWN: return NextPage(hwnd);
-    case ID_START: OnStart(hwnd); return 0;
-    default: return default_window_proc(window, WM_COMMAND, wparam, lparam);
+        case ID_QUIT:
+            return OnQuit(hwnd);
+        case ID_PRINT:
+            return OnPrint(hwnd);
+        case ID_CLEAR:
+            return OnClear(hwnd);
+        case ID_SOLVE:
+            return OnSolve(hwnd);
+        case ID_INFO:
+            return OnInfo(hwnd);
+        case ID_UP:
+            return PreviousPage(hwnd);
+        case ID_DOWN:
+            return NextPage(hwnd);
+        case ID_START:
+            OnStart(hwnd);
+            return 0;
+        default:
+            return default_window_proc(window, WM_COMMAND, wparam, lparam);
     }
 }
 
@@ -207,33 +218,55 @@ LResult MainWindowProc(Window& window, uint32_t message, WParam wparam, LParam l
     WindowSystem& ws = window.system();
     const WindowHandle hwnd = window.handle();
     switch (message) {
-    case WM_CREATE: OnCreate(hwnd); return 0;
-    case WM_DESTROY: OnDestroy(hwnd); return 0;
-    case WM_SETFOCUS: ws.set_cursor(currentCursor); return 0;
-    case WM_KILLFOCUS: return 0;
-    case WM_PAINT: OnPaint(hwnd); return 0;
-    case WM_CLOSE: OnClose(hwnd); return 0;
-    case WM_ACTIVATEAPP:
-        Log("WM_ACTIVATEAPP HWnd %i", static_cast<int>(hwnd.value));
-        music::GetMidiManager().ActivateApp(wparam != 0 ? 1 : 0, &window);
-        return 0;
-    case WM_SETCURSOR:
-        ws.set_cursor(currentCursor);
-        ws.set_focus(hwnd);
-        return 0;
-    case WM_DRAWITEM: return DrawButton(draw_item_from(lparam));
-    case WM_KEYDOWN: return OnKeyDown(hwnd, static_cast<uint32_t>(wparam));
-    case WM_CHAR: return inputBlocked ? 0 : OnChar(hwnd, static_cast<uint32_t>(wparam));
-    case WM_COMMAND: return inputBlocked ? 0 : OnCommand(window, wparam, lparam);
-    case WM_TIMER: return 0;
-    case WM_MOUSEMOVE:
-        if (inputBlocked) return 0;
-        if (ws.focus() != hwnd) ws.set_focus(hwnd);
-        return OnMouseMove(hwnd, lparam);
-    case WM_LBUTTONDOWN: return inputBlocked ? 0 : OnLeftClick(hwnd, lparam);
-    case UM_CREATE_PLAY_BUTTONS: CreatePlayButtons(hwnd); return 0;
-    case UM_CREATE_START_BUTTON: CreateStartButton(hwnd); return 0;
-    default: return default_window_proc(window, message, wparam, lparam);
+        case WM_CREATE:
+            OnCreate(hwnd);
+            return 0;
+        case WM_DESTROY:
+            OnDestroy(hwnd);
+            return 0;
+        case WM_SETFOCUS:
+            ws.set_cursor(currentCursor);
+            return 0;
+        case WM_KILLFOCUS:
+            return 0;
+        case WM_PAINT:
+            OnPaint(hwnd);
+            return 0;
+        case WM_CLOSE:
+            OnClose(hwnd);
+            return 0;
+        case WM_ACTIVATEAPP:
+            Log("WM_ACTIVATEAPP HWnd %i", static_cast<int>(hwnd.value));
+            music::GetMidiManager().ActivateApp(wparam != 0 ? 1 : 0, &window);
+            return 0;
+        case WM_SETCURSOR:
+            ws.set_cursor(currentCursor);
+            ws.set_focus(hwnd);
+            return 0;
+        case WM_DRAWITEM:
+            return DrawButton(draw_item_from(lparam));
+        case WM_KEYDOWN:
+            return OnKeyDown(hwnd, static_cast<uint32_t>(wparam));
+        case WM_CHAR:
+            return inputBlocked ? 0 : OnChar(hwnd, static_cast<uint32_t>(wparam));
+        case WM_COMMAND:
+            return inputBlocked ? 0 : OnCommand(window, wparam, lparam);
+        case WM_TIMER:
+            return 0;
+        case WM_MOUSEMOVE:
+            if (inputBlocked) return 0;
+            if (ws.focus() != hwnd) ws.set_focus(hwnd);
+            return OnMouseMove(hwnd, lparam);
+        case WM_LBUTTONDOWN:
+            return inputBlocked ? 0 : OnLeftClick(hwnd, lparam);
+        case UM_CREATE_PLAY_BUTTONS:
+            CreatePlayButtons(hwnd);
+            return 0;
+        case UM_CREATE_START_BUTTON:
+            CreateStartButton(hwnd);
+            return 0;
+        default:
+            return default_window_proc(window, message, wparam, lparam);
     }
 }
 

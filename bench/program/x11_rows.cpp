@@ -15,8 +15,8 @@ std::vector<uint32_t> ScreenRows::row(int y, int width) {
     std::vector<uint32_t> out;
     auto* display = static_cast<Display*>(m_display);
     if (!display) return out;
-    XImage* image = XGetImage(display, DefaultRootWindow(display), 0, y, static_cast<unsigned>(width), 1, AllPlanes,
-                              ZPixmap);
+    XImage* image =
+        XGetImage(display, DefaultRootWindow(display), 0, y, static_cast<unsigned>(width), 1, AllPlanes, ZPixmap);
     if (!image) return out;
     out.reserve(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x) out.push_back(static_cast<uint32_t>(XGetPixel(image, x, 0)) & 0xFFFFFFu);

@@ -154,7 +154,9 @@ protected:
     std::unique_ptr<HeadlessSession> m_session;
 };
 
-bool InRect(int x, int y, const ButtonSlot& s) { return x >= s.x && x < s.x + s.width && y >= s.y && y < s.y + s.height; }
+bool InRect(int x, int y, const ButtonSlot& s) {
+    return x >= s.x && x < s.x + s.width && y >= s.y && y < s.y + s.height;
+}
 
 TEST_F(ProgramTest, IntroScreenShowsDotsPictureShadowAndOkButtonOnly) {
     Start();
@@ -180,10 +182,11 @@ TEST_F(ProgramTest, IntroScreenShowsDotsPictureShadowAndOkButtonOnly) {
     };
     for (int ty = 0; ty < 768; ty += 8)
         for (int tx = 0; tx < 1024; tx += 8)
-            ASSERT_EQ(Describe(Compare(tx, ty, dots, 0, 0, 8, 8, covered)), "same") << "dot tile at " << tx << ", " << ty;
-    EXPECT_EQ(Describe(Compare(282, 150, picture, 0, 0, 460, 468,
-                               [](int x, int y) { return InRect(x, y, startButton); })),
-              "same")
+            ASSERT_EQ(Describe(Compare(tx, ty, dots, 0, 0, 8, 8, covered)), "same")
+                << "dot tile at " << tx << ", " << ty;
+    EXPECT_EQ(
+        Describe(Compare(282, 150, picture, 0, 0, 460, 468, [](int x, int y) { return InRect(x, y, startButton); })),
+        "same")
         << "the intro picture";
     EXPECT_EQ(Describe(CompareButton(startButton, ok, 0, 0)), "same") << "the OK button";
     // Shadow: 58 tiles down the right side, 57 along the bottom (drawn
@@ -318,7 +321,7 @@ TEST_F(ProgramTest, EditCursorShowsExactlyOverThePage) {
         bool edit;
     };
     const Case cases[] = {
-        {90, 138, true},  {933, 677, true},  {500, 400, true},  {89, 138, false}, {90, 137, false},
+        {90, 138, true},   {933, 677, true},  {500, 400, true},  {89, 138, false},  {90, 137, false},
         {934, 677, false}, {933, 678, false}, {500, 100, false}, {345, 720, false},
     };
     for (const Case& c : cases) {
@@ -390,8 +393,8 @@ TEST_F(ProgramTest, QuitKeySavesThePageAndEnds) {
     session().run_until_idle();
     EXPECT_TRUE(session().ended());
     EXPECT_EQ(session().exit_code(), 0);
-    EXPECT_EQ(fs::file_size(colFileNames[0]), 14u + 1064u + 844u * 540u) << "written back in its 8-bit form, was "
-                                                                         << size_before;
+    EXPECT_EQ(fs::file_size(colFileNames[0]), 14u + 1064u + 844u * 540u)
+        << "written back in its 8-bit form, was " << size_before;
 }
 
 TEST_F(ProgramTest, PageKeysTurnTheRingAndKeepTheColouringOfThePageLeft) {
@@ -402,7 +405,7 @@ TEST_F(ProgramTest, PageKeysTurnTheRingAndKeepTheColouringOfThePageLeft) {
         int index;
     };
     const Case cases[] = {
-        {"Down", VK_DOWN, 1}, {"Page Down", VK_NEXT, 2}, {"Up", VK_UP, 1},
+        {"Down", VK_DOWN, 1},     {"Page Down", VK_NEXT, 2},       {"Up", VK_UP, 1},
         {"Page Up", VK_PRIOR, 0}, {"Up from the first", VK_UP, 5}, {"Down from the last", VK_DOWN, 0},
     };
     const Bitmap titles = LoadBitmapResource("Titles");

@@ -51,8 +51,7 @@ TEST_F(SingleInstanceTest, NameIsTheThreePiecesJoined) {
 }
 
 TEST_F(SingleInstanceTest, LockLivesInTheRuntimeFolderKeyedByUser) {
-    EXPECT_EQ(SingleInstanceGuard::LockPath(m_name),
-              m_dir + "/" + m_name + "-" + std::to_string(getuid()) + ".lock");
+    EXPECT_EQ(SingleInstanceGuard::LockPath(m_name), m_dir + "/" + m_name + "-" + std::to_string(getuid()) + ".lock");
     setenv("XDG_RUNTIME_DIR", "/nonexistent-folder", 1);
     EXPECT_EQ(SingleInstanceGuard::LockPath(m_name).rfind("/tmp/", 0), 0u);
 }

@@ -184,8 +184,8 @@ protected:
     }
 
     void ClickButton(const ButtonSlot& slot) {
-        Xdotool("mousemove " + std::to_string(slot.x + slot.width / 2) + " " + std::to_string(slot.y + slot.height / 2) +
-                " click 1");
+        Xdotool("mousemove " + std::to_string(slot.x + slot.width / 2) + " " +
+                std::to_string(slot.y + slot.height / 2) + " click 1");
     }
 
     // The page store as the program has it on its first page.
@@ -288,7 +288,7 @@ TEST_F(XvfbProgramTest, EditCursorShowsExactlyOverThePage) {
         bool edit;
     };
     const Case cases[] = {
-        {500, 400, true},  {90, 138, true},   {933, 677, true},  {89, 138, false}, {90, 137, false},
+        {500, 400, true},  {90, 138, true},   {933, 677, true},  {89, 138, false},  {90, 137, false},
         {934, 677, false}, {933, 678, false}, {500, 100, false}, {345, 720, false},
     };
     for (const Case& c : cases) {
