@@ -21,7 +21,16 @@ int32_t SetFullScreenMode(WindowHandle /*window*/) {
     displayObject = true;
     std::string failed_step;
     if (!window_system().enter_fullscreen(failed_step)) {
-        Log("%s", failed_step.empty() ? "SetDisplayMode" : failed_step.c_str());
+        // The log names the step the way the program always has: making the
+        // display object, taking the display, setting the mode. The back
+        // end's own words follow.
+        const char* step = "SetDisplayMode";
+        if (failed_step.rfind("SDL_CreateWindow", 0) == 0)
+            step = "DirectDrawCreateEx";
+        else if (failed_step.rfind("SDL_GetDesktopDisplayMode", 0) == 0)
+            step = "SetCooperativeLevel";
+        Log("%s", step);
+        if (!failed_step.empty()) Log("SetFullScreenMode : %s", failed_step.c_str());
         return 0;
     }
     Log("SCREEN_WIDTH %i  SCREEN_HEIGHT %i", 1024, 768);

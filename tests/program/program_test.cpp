@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/diagnostics.h"
 #include "app/startup.h"
 #include "dialogs/drawbrdr.h"
 #include "pages/load_pages.h"
@@ -384,6 +385,24 @@ TEST_F(ProgramTest, TimerThatCannotStartEndsTheProgramAfterItsMessage) {
     EXPECT_TRUE(session().ended());
     EXPECT_EQ(session().exit_code(), 0);
     EXPECT_EQ(appState, StateFirstPaint) << "nothing was painted";
+}
+
+TEST_F(ProgramTest, DisplayThatCannotGoFullScreenIsLoggedAndTheProgramRunsOn) {
+    logEnabled = 1;
+    m_session = std::make_unique<HeadlessSession>([this](std::unique_ptr<HeadlessBackend> backend) {
+        backend->set_fullscreen_failure("SDL_SetWindowFullscreen: no such mode");
+        ProgramOptions options;
+        options.mixer = &m_mixer;
+        return RunProgram(std::move(backend), options);
+    });
+    m_session->wait_idle();
+    logEnabled = 0;
+    EXPECT_EQ(appState, StateIntro) << "the program runs on";
+    EXPECT_FALSE(backend().fullscreen());
+    std::ifstream log("log.txt");
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(":  SetDisplayMode\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("SCREEN_WIDTH"), std::string::npos) << text;
 }
 
 TEST_F(ProgramTest, QuitKeySavesThePageAndEnds) {
