@@ -156,9 +156,11 @@ void icon_eraser(cairo_t* cr) {
     cairo_fill(cr);
 }
 
-void icon_bulb(cairo_t* cr) {
+// A light bulb with rays above it: the button's icon and, scaled up, the
+// picture of the "show the finished picture?" frame.
+void bulb(cairo_t* cr, uint32_t rays, double outline_width) {
+    set_rgb(cr, rays);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    set_rgb(cr, 0xFFFFFF);
     cairo_set_line_width(cr, 2.5);
     for (int i = 0; i < 7; ++i) {
         const double a = M_PI + i * M_PI / 6;
@@ -171,13 +173,15 @@ void icon_bulb(cairo_t* cr) {
     cairo_line_to(cr, 5, 10);
     cairo_line_to(cr, -5, 10);
     cairo_close_path(cr);
-    outline_fill(cr, 0xFFEE55);
+    outline_fill(cr, 0xFFEE55, outline_width);
     rounded_rect(cr, -6, 10, 12, 8, 2);
-    outline_fill(cr, 0xC8CCD8);
+    outline_fill(cr, 0xC8CCD8, outline_width);
     cairo_arc(cr, -4, -8, 3, 0, 2 * M_PI);
     set_rgb(cr, 0xFFFFFF);
     cairo_fill(cr);
 }
+
+void icon_bulb(cairo_t* cr) { bulb(cr, 0xFFFFFF, 2.5); }
 
 void icon_info(cairo_t* cr) {
     cairo_arc(cr, 0, 0, 17, 0, 2 * M_PI);
@@ -489,26 +493,7 @@ std::shared_ptr<Canvas> ask_frame() {
     cairo_arc(cr, 0, -3, 22, 0, 2 * M_PI);
     set_rgb(cr, 0xFFE45C, 0.55);
     cairo_fill(cr);
-    set_rgb(cr, 0xFFB110);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_width(cr, 2.5);
-    for (int i = 0; i < 7; ++i) {
-        const double a = M_PI + i * M_PI / 6;
-        cairo_move_to(cr, std::cos(a) * 15, -5 + std::sin(a) * 15);
-        cairo_line_to(cr, std::cos(a) * 20, -5 + std::sin(a) * 20);
-    }
-    cairo_stroke(cr);
-    cairo_new_path(cr);
-    cairo_arc(cr, 0, -5, 11, M_PI * 0.78, M_PI * 2.22);
-    cairo_line_to(cr, 5, 10);
-    cairo_line_to(cr, -5, 10);
-    cairo_close_path(cr);
-    outline_fill(cr, 0xFFEE55, 1.6);
-    rounded_rect(cr, -6, 10, 12, 8, 2);
-    outline_fill(cr, 0xC8CCD8, 1.6);
-    cairo_arc(cr, -4, -8, 3, 0, 2 * M_PI);
-    set_rgb(cr, 0xFFFFFF);
-    cairo_fill(cr);
+    bulb(cr, 0xFFB110, 1.6);
     cairo_restore(cr);
     text_centered(cr, "Show the finished", 156, 168, 23, kInk);
     text_centered(cr, "picture?", 156, 196, 23, kInk);
