@@ -2,7 +2,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "pages/page_file.h"
 #include "tools/gen/gen.h"
+#include "util/bitmap_blit.h"
 
 namespace huepad::gen {
 
@@ -57,37 +59,28 @@ void write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
 
 namespace {
 
-void put16(std::vector<uint8_t>& b, uint32_t v) {
-    b.push_back(v & 0xFF);
-    b.push_back((v >> 8) & 0xFF);
-}
-void put32(std::vector<uint8_t>& b, uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
+// "BM": the ordinary bitmap file magic.
+constexpr uint16_t kBmpType = 0x4D42;
 
 std::vector<uint8_t> bmp_bytes(const Canvas& canvas, int bits) {
     const int w = canvas.width(), h = canvas.height();
-    const uint32_t stride = (static_cast<uint32_t>(w) * bits / 8 + 3) / 4 * 4;
+    const uint32_t stride = static_cast<uint32_t>(dib_stride(w, bits));
     const uint32_t image = stride * static_cast<uint32_t>(h);
+    const uint32_t off_bits = kFileHeaderSize + kInfoHeaderSize;
     std::vector<uint8_t> b;
-    b.reserve(54 + image);
-    b.push_back('B');
-    b.push_back('M');
-    put32(b, 54 + image);
-    put32(b, 0);
-    put32(b, 54);
-    put32(b, 40);
-    put32(b, static_cast<uint32_t>(w));
-    put32(b, static_cast<uint32_t>(h));
-    put16(b, 1);
-    put16(b, static_cast<uint32_t>(bits));
-    put32(b, 0);  // uncompressed
-    put32(b, image);
-    put32(b, 2835);  // 72 dots per inch
-    put32(b, 2835);
-    put32(b, 0);
-    put32(b, 0);
+    b.reserve(off_bits + image);
+    EncodeFileHeader({kBmpType, off_bits + image, 0, 0, off_bits}, b);
+    BitmapInfoHeader info;
+    info.biSize = kInfoHeaderSize;
+    info.biWidth = w;
+    info.biHeight = h;
+    info.biPlanes = 1;
+    info.biBitCount = static_cast<uint16_t>(bits);
+    info.biCompression = 0;  // uncompressed
+    info.biSizeImage = image;
+    info.biXPelsPerMeter = 2835;  // 72 dots per inch
+    info.biYPelsPerMeter = 2835;
+    EncodeInfoHeader(info, b);
     for (int y = h - 1; y >= 0; --y) {
         const size_t start = b.size();
         for (int x = 0; x < w; ++x) {
