@@ -44,6 +44,17 @@ const BitExpansion& bit_expansion() {
     return table;
 }
 
+// The program palette into a colour table's red, green and blue; the
+// reserved bytes stay as they are.
+void set_program_palette(MYBITMAPINFO& info) {
+    for (int i = 0; i < 256; ++i) {
+        RgbQuad& q = info.bmiColors[i];
+        q.rgbRed = static_cast<uint8_t>(programPalette[i] >> 16);
+        q.rgbGreen = static_cast<uint8_t>(programPalette[i] >> 8);
+        q.rgbBlue = static_cast<uint8_t>(programPalette[i]);
+    }
+}
+
 void show_layer_box(uint16_t text_id, const std::string& name) {
     char text[512];
     if (text_id == kStringMissing)
@@ -60,12 +71,7 @@ LoadPages::LoadPages() : m_fillQueue(std::make_unique<flood::PointQueue>()) {}
 LoadPages::~LoadPages() = default;
 
 int LoadPages::InitPalette() {
-    for (int i = 0; i < 256; ++i) {
-        RgbQuad& q = m_bmp.bmiColors[i];
-        q.rgbRed = static_cast<uint8_t>(programPalette[i] >> 16);
-        q.rgbGreen = static_cast<uint8_t>(programPalette[i] >> 8);
-        q.rgbBlue = static_cast<uint8_t>(programPalette[i]);
-    }
+    set_program_palette(m_bmp);
     return 1;
 }
 
@@ -152,12 +158,7 @@ int LoadPages::LoadCOLFrom(ByteSource& source, const std::string& colName) {
             for (size_t b = 0; b < full_bytes; ++b, out += 8) std::memcpy(out, expand.bytes[in[b]], 8);
             if (tail_bits) std::memcpy(out, expand.bytes[in[full_bytes]], tail_bits);
         }
-        for (int i = 0; i < 256; ++i) {
-            RgbQuad& q = bmp.bmiColors[i];
-            q.rgbRed = static_cast<uint8_t>(programPalette[i] >> 16);
-            q.rgbGreen = static_cast<uint8_t>(programPalette[i] >> 8);
-            q.rgbBlue = static_cast<uint8_t>(programPalette[i]);
-        }
+        set_program_palette(bmp);
         bih.biClrUsed = 0;
         bih.biBitCount = 8;
         bih.biSizeImage = static_cast<uint32_t>(pixel_count);
