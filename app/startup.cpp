@@ -42,25 +42,45 @@ SingleInstanceGuard* publishTo = nullptr;
 
 // The audio device and the music synthesizer take a while to open (the
 // SoundFont alone is tens of milliseconds), so they open on a helper thread
-// while the window is made, and are waited for before the window shows: from
-// then on activation changes reach the music.
+// while the display and the window are made, and are waited for before the
+// window shows: from then on activation changes reach the music. The audio
+// device opens first and alone: the display's set-up waits for it, so the two
+// never initialise the media library at the same time.
 struct AudioParts {
     std::unique_ptr<audio::SdlAudioStream> stream;
     std::unique_ptr<midi::SystemMusic> music;
 };
 std::future<AudioParts> audioOpening;
-
-AudioParts OpenAudio() {
-    AudioParts parts;
-    parts.stream = std::make_unique<audio::SdlAudioStream>();
-    Log("audio driver: %s", parts.stream->running() ? parts.stream->driver().c_str() : "none, silent");
-    parts.music = std::make_unique<midi::SystemMusic>(parts.stream->mixer(), parts.stream->block_frames());
-    return parts;
-}
+std::future<void> audioDeviceOpened;
 AudioParts audioParts;
+
+void StartOpeningAudio() {
+    if (audioOpening.valid() || audioParts.stream) return;
+    auto device_opened = std::make_shared<std::promise<void>>();
+    audioDeviceOpened = device_opened->get_future();
+    audioOpening = std::async(std::launch::async, [device_opened] {
+        AudioParts parts;
+        parts.stream = std::make_unique<audio::SdlAudioStream>();
+        device_opened->set_value();
+        Log("audio driver: %s", parts.stream->running() ? parts.stream->driver().c_str() : "none, silent");
+        parts.music = std::make_unique<midi::SystemMusic>(parts.stream->mixer(), parts.stream->block_frames());
+        return parts;
+    });
+}
+
+void WaitForAudioDevice() {
+    if (audioDeviceOpened.valid()) audioDeviceOpened.get();
+}
 
 void FinishOpeningAudio() {
     if (audioOpening.valid()) audioParts = audioOpening.get();
+}
+
+void CloseAudio() {
+    FinishOpeningAudio();
+    // The synthesizer goes before the stream it plays into.
+    audioParts.music.reset();
+    audioParts.stream.reset();
 }
 
 void ResetButtonSlots() {
@@ -143,7 +163,7 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
 
     // One audio stream for music and effects. Without a sound card the
     // stream runs on SDL's dummy driver or stays silent; it says which.
-    if (!options.mixer) audioOpening = std::async(std::launch::async, OpenAudio);
+    if (!options.mixer) StartOpeningAudio();
 
     RegisterMainClass();
     int exit_code = 0;
@@ -168,9 +188,7 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
     if (options.guard) options.guard->WithdrawMainWindow();
     publishTo = nullptr;
     music::GetMidiManager().StopMusic();
-    // The synthesizer goes before the stream it plays into.
-    audioParts.music.reset();
-    audioParts.stream.reset();
+    CloseAudio();
     uninstall_message_box();
     return exit_code;
 }
@@ -180,10 +198,15 @@ int WinMain() {
     char name[64];
     BuildMutexName(name);
     if (!singleInstanceGuard.TryAcquire(name)) return 0;
+    StartOpeningAudio();
+    WaitForAudioDevice();
     std::string error;
     std::unique_ptr<Backend> backend = create_backend_from_environment(error);
     if (!error.empty()) Log("%s", error.c_str());
-    if (!backend) return 0;
+    if (!backend) {
+        CloseAudio();
+        return 0;
+    }
     ProgramOptions options;
     options.guard = &singleInstanceGuard;
     return RunProgram(std::move(backend), options);
