@@ -10,46 +10,33 @@
 #include <cstring>
 
 #include "util/bitmap_blit.h"
+#include "util/byte_order.h"
 
 namespace huepad {
 
-namespace {
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t get32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-void put16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-}  // namespace
-
 BitmapFileHeader DecodeFileHeader(const uint8_t* b) {
     BitmapFileHeader h;
-    h.bfType = get16(b);
-    h.bfSize = get32(b + 2);
-    h.bfReserved1 = get16(b + 6);
-    h.bfReserved2 = get16(b + 8);
-    h.bfOffBits = get32(b + 10);
+    h.bfType = load_le16(b);
+    h.bfSize = load_le32(b + 2);
+    h.bfReserved1 = load_le16(b + 6);
+    h.bfReserved2 = load_le16(b + 8);
+    h.bfOffBits = load_le32(b + 10);
     return h;
 }
 
 BitmapInfoHeader DecodeInfoHeader(const uint8_t* b) {
     BitmapInfoHeader h;
-    h.biSize = get32(b);
-    h.biWidth = static_cast<int32_t>(get32(b + 4));
-    h.biHeight = static_cast<int32_t>(get32(b + 8));
-    h.biPlanes = get16(b + 12);
-    h.biBitCount = get16(b + 14);
-    h.biCompression = get32(b + 16);
-    h.biSizeImage = get32(b + 20);
-    h.biXPelsPerMeter = static_cast<int32_t>(get32(b + 24));
-    h.biYPelsPerMeter = static_cast<int32_t>(get32(b + 28));
-    h.biClrUsed = get32(b + 32);
-    h.biClrImportant = get32(b + 36);
+    h.biSize = load_le32(b);
+    h.biWidth = static_cast<int32_t>(load_le32(b + 4));
+    h.biHeight = static_cast<int32_t>(load_le32(b + 8));
+    h.biPlanes = load_le16(b + 12);
+    h.biBitCount = load_le16(b + 14);
+    h.biCompression = load_le32(b + 16);
+    h.biSizeImage = load_le32(b + 20);
+    h.biXPelsPerMeter = static_cast<int32_t>(load_le32(b + 24));
+    h.biYPelsPerMeter = static_cast<int32_t>(load_le32(b + 28));
+    h.biClrUsed = load_le32(b + 32);
+    h.biClrImportant = load_le32(b + 36);
     return h;
 }
 
@@ -62,25 +49,25 @@ MYBITMAPINFO DecodeBitmapInfo(const uint8_t* b) {
 }
 
 void EncodeFileHeader(const BitmapFileHeader& h, std::vector<uint8_t>& out) {
-    put16(out, h.bfType);
-    put32(out, h.bfSize);
-    put16(out, h.bfReserved1);
-    put16(out, h.bfReserved2);
-    put32(out, h.bfOffBits);
+    append_le16(out, h.bfType);
+    append_le32(out, h.bfSize);
+    append_le16(out, h.bfReserved1);
+    append_le16(out, h.bfReserved2);
+    append_le32(out, h.bfOffBits);
 }
 
 void EncodeInfoHeader(const BitmapInfoHeader& h, std::vector<uint8_t>& out) {
-    put32(out, h.biSize);
-    put32(out, static_cast<uint32_t>(h.biWidth));
-    put32(out, static_cast<uint32_t>(h.biHeight));
-    put16(out, h.biPlanes);
-    put16(out, h.biBitCount);
-    put32(out, h.biCompression);
-    put32(out, h.biSizeImage);
-    put32(out, static_cast<uint32_t>(h.biXPelsPerMeter));
-    put32(out, static_cast<uint32_t>(h.biYPelsPerMeter));
-    put32(out, h.biClrUsed);
-    put32(out, h.biClrImportant);
+    append_le32(out, h.biSize);
+    append_le32(out, static_cast<uint32_t>(h.biWidth));
+    append_le32(out, static_cast<uint32_t>(h.biHeight));
+    append_le16(out, h.biPlanes);
+    append_le16(out, h.biBitCount);
+    append_le32(out, h.biCompression);
+    append_le32(out, h.biSizeImage);
+    append_le32(out, static_cast<uint32_t>(h.biXPelsPerMeter));
+    append_le32(out, static_cast<uint32_t>(h.biYPelsPerMeter));
+    append_le32(out, h.biClrUsed);
+    append_le32(out, h.biClrImportant);
 }
 
 void EncodeBitmapInfo(const MYBITMAPINFO& info, std::vector<uint8_t>& out) {
@@ -119,8 +106,8 @@ std::vector<uint8_t> EncodeLineArtFile(int width, int height, std::span<const ui
     info.biSizeImage = image_size;
     info.biClrUsed = 2;
     EncodeInfoHeader(info, out);
-    put32(out, 0x000000);  // 0: black
-    put32(out, 0xFFFFFF);  // 1: white
+    append_le32(out, 0x000000);              // 0: black
+    append_le32(out, 0xFFFFFF);              // 1: white
     for (int y = height - 1; y >= 0; --y) {  // bottom row first
         const uint8_t* row = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
         const size_t start = out.size();

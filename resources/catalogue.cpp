@@ -5,6 +5,8 @@
 #include <iterator>
 #include <mutex>
 
+#include "util/byte_order.h"
+
 namespace huepad::resources {
 namespace {
 
@@ -126,11 +128,6 @@ std::filesystem::path executable_dir() {
     return exe.parent_path();
 }
 
-uint32_t le32(std::span<const uint8_t> b, size_t at) {
-    return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
-}
-uint16_t le16(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
-
 }  // namespace
 
 std::span<const CatalogueEntry> catalogue() { return entries(); }
@@ -177,12 +174,12 @@ std::vector<uint8_t> read_resource(const CatalogueEntry& entry) {
 
 std::optional<DecodedBitmap> decode_bmp(std::span<const uint8_t> bytes) {
     if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return std::nullopt;
-    const uint32_t offset = le32(bytes, 10);
-    const uint32_t header_size = le32(bytes, 14);
-    const int32_t width = static_cast<int32_t>(le32(bytes, 18));
-    const int32_t height = static_cast<int32_t>(le32(bytes, 22));
-    const uint16_t bits = le16(bytes, 28);
-    const uint32_t compression = le32(bytes, 30);
+    const uint32_t offset = load_le32(bytes.data() + 10);
+    const uint32_t header_size = load_le32(bytes.data() + 14);
+    const int32_t width = static_cast<int32_t>(load_le32(bytes.data() + 18));
+    const int32_t height = static_cast<int32_t>(load_le32(bytes.data() + 22));
+    const uint16_t bits = load_le16(bytes.data() + 28);
+    const uint32_t compression = load_le32(bytes.data() + 30);
     if (header_size < 40 || compression != 0 || (bits != 24 && bits != 32)) return std::nullopt;
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return std::nullopt;
     const size_t stride = (static_cast<size_t>(width) * bits / 8 + 3) / 4 * 4;

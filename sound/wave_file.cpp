@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "util/byte_order.h"
+
 namespace huepad {
 
 namespace {
@@ -9,11 +11,6 @@ namespace {
 constexpr uint16_t kFormatPcm = 1;
 constexpr int kMinRate = 1000;
 constexpr int kMaxRate = 384000;
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
 
 std::optional<WaveFormat> refuse(std::string* why, const char* reason) {
     if (why) *why = reason;
@@ -28,7 +25,7 @@ std::optional<WaveFormat> ParseWave(const uint8_t* bytes, size_t size, std::stri
     // The chunks end where the RIFF size says (bytes after it are ignored);
     // an image shorter than that was cut short, and a chunk that runs past
     // the end is damage.
-    const uint64_t riff_end = uint64_t{le32(bytes + 4)} + 8;
+    const uint64_t riff_end = uint64_t{load_le32(bytes + 4)} + 8;
     if (riff_end > size) return refuse(why, "RIFF size runs past the end");
     const size_t end = static_cast<size_t>(riff_end);
 
@@ -38,7 +35,7 @@ std::optional<WaveFormat> ParseWave(const uint8_t* bytes, size_t size, std::stri
     size_t at = 12;
     while (end - at >= 8) {
         const uint8_t* chunk = bytes + at;
-        const uint32_t chunk_size = le32(chunk + 4);
+        const uint32_t chunk_size = load_le32(chunk + 4);
         const size_t body = at + 8;
         if (chunk_size > end - body)
             return refuse(
@@ -47,11 +44,11 @@ std::optional<WaveFormat> ParseWave(const uint8_t* bytes, size_t size, std::stri
             if (have_format) return refuse(why, "two format chunks");
             if (chunk_size < 16) return refuse(why, "format chunk too short");
             const uint8_t* f = bytes + body;
-            if (le16(f) != kFormatPcm) return refuse(why, "not PCM");
-            format.channels = le16(f + 2);
-            const uint32_t rate = le32(f + 4);
-            block_align = le16(f + 12);
-            format.bits = le16(f + 14);
+            if (load_le16(f) != kFormatPcm) return refuse(why, "not PCM");
+            format.channels = load_le16(f + 2);
+            const uint32_t rate = load_le32(f + 4);
+            block_align = load_le16(f + 12);
+            format.bits = load_le16(f + 14);
             if (format.channels != 1 && format.channels != 2) return refuse(why, "not one or two channels");
             if (format.bits != 8 && format.bits != 16) return refuse(why, "not 8 or 16 bits per sample");
             if (rate < kMinRate || rate > kMaxRate) return refuse(why, "sample rate out of range");
@@ -82,7 +79,7 @@ std::vector<float> DecodeWaveSamples(const WaveFormat& format) {
         for (size_t i = 0; i < count; ++i) samples[i] = (static_cast<int>(format.data[i]) - 128) * (1.0f / 128.0f);
     } else {
         for (size_t i = 0; i < count; ++i)
-            samples[i] = static_cast<int16_t>(le16(format.data + 2 * i)) * (1.0f / 32768.0f);
+            samples[i] = static_cast<int16_t>(load_le16(format.data + 2 * i)) * (1.0f / 32768.0f);
     }
     return samples;
 }
