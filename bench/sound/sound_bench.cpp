@@ -3,53 +3,23 @@
 // already at the output rate.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <vector>
 
 #include "sound/sound_effects.h"
+#include "tests/sound/wave_fixture.h"
 
 namespace {
 
 constexpr int kBlock = 256;
 
+// A mono 22050 Hz image of `frames` samples of a sawtooth.
 std::vector<uint8_t> make_wav(int bits, int frames) {
-    std::vector<uint8_t> data;
+    std::vector<int> samples;
     for (int i = 0; i < frames; ++i) {
         const int v = (i * 37) % 200;
-        if (bits == 8) {
-            data.push_back(static_cast<uint8_t>(28 + v));
-        } else {
-            const int16_t s = static_cast<int16_t>((v - 100) * 300);
-            data.push_back(static_cast<uint8_t>(s));
-            data.push_back(static_cast<uint8_t>(s >> 8));
-        }
+        samples.push_back(bits == 8 ? 28 + v : (v - 100) * 300);
     }
-    std::vector<uint8_t> b;
-    auto tag = [&](const char* t) {
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(t[i]));
-    };
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    auto u16 = [&](uint32_t v) {
-        b.push_back(static_cast<uint8_t>(v));
-        b.push_back(static_cast<uint8_t>(v >> 8));
-    };
-    tag("RIFF");
-    u32(static_cast<uint32_t>(36 + data.size()));
-    tag("WAVE");
-    tag("fmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(22050);
-    u32(22050 * bits / 8);
-    u16(static_cast<uint32_t>(bits / 8));
-    u16(static_cast<uint32_t>(bits));
-    tag("data");
-    u32(static_cast<uint32_t>(data.size()));
-    b.insert(b.end(), data.begin(), data.end());
-    return b;
+    return huepad::test::make_wav(bits, samples);
 }
 
 struct Setup {
