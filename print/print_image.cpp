@@ -6,6 +6,7 @@
 #include <new>
 
 #include "app/diagnostics.h"
+#include "util/bitmap_blit.h"
 
 namespace huepad {
 
@@ -76,11 +77,9 @@ bool ExpandPrintDib(const std::vector<uint8_t>& print, const PrintDibHeader& hea
     const int64_t h = header.height;
     if (w <= 0 || h <= 0 || static_cast<int64_t>(print.size()) < w * h) return false;
     if (!dst.pixels || dst.width < w || dst.height < h || dst.pitch < dst.width) return false;
-    for (int64_t y = 0; y < h; ++y) {
-        const uint8_t* src = &print[static_cast<size_t>((h - 1 - y) * w)];
-        uint32_t* out = dst.row(static_cast<int>(y));
-        for (int64_t x = 0; x < w; ++x) out[x] = header.colours[src[x]] & 0x00FFFFFFu;
-    }
+    uint32_t table[256];
+    for (int i = 0; i < 256; ++i) table[i] = header.colours[i] & 0x00FFFFFFu;
+    blit_indexed8(dst, 0, 0, DibImage{print.data(), header.width, header.height, w}, table);
     return true;
 }
 
