@@ -405,6 +405,49 @@ TEST_F(ProgramTest, DisplayThatCannotGoFullScreenIsLoggedAndTheProgramRunsOn) {
     EXPECT_EQ(text.find("SCREEN_WIDTH"), std::string::npos) << text;
 }
 
+TEST_F(ProgramTest, ClearKeyBlanksAColouredPageOnceAndThenDoesNothing) {
+    StartToFirstPage();
+    LoadPages& shown = GetLoadPages();
+    int px = -1, py = -1;
+    for (int y = 270; y < 540 && px < 0; y += 3)
+        for (int x = 100; x < 744 && px < 0; x += 3)
+            if (shown.pixel(x, y) == 225 && shown.pixel(x + 1, y) == 225) px = x, py = y;
+    ASSERT_GE(px, 0);
+    backend().clock().set_step_per_read(1);  // the fills pace themselves on the clock
+    Click(px + 90, py + 138);
+    ASSERT_EQ(shown.pixel(px, py), fillCode);
+
+    backend().type('c');
+    session().run_until_idle();
+    EXPECT_EQ(shown.pixel(px, py), 225) << "cleared";
+    EXPECT_NE(shown.IsBlank(), 0);
+    LoadPages blank;
+    blank.InitPalette();
+    ASSERT_TRUE(blank.LoadCOL(colFileNames[0], topFileNames[0]));
+    EXPECT_TRUE(std::equal(blank.colour_pixels(), blank.colour_pixels() + 844 * 540, shown.colour_pixels()));
+
+    // The second C: nothing to clear, no sound.
+    std::vector<float> sink(2 * 4096);
+    for (int i = 0; i < 200 && (i == 0 || GetSoundEffects().voice().sounding()); ++i) m_mixer.render(sink.data(), 4096);
+    backend().type('c');
+    session().run_until_idle();
+    std::vector<float> heard(2 * 2048);
+    m_mixer.render(heard.data(), 2048);
+    EXPECT_EQ(*std::max_element(heard.begin(), heard.end()), 0.0f);
+}
+
+TEST_F(ProgramTest, CloseRequestFromTheSystemEndsWithoutSaving) {
+    StartToFirstPage();
+    const auto written = fs::last_write_time(colFileNames[0]);
+    const auto size = fs::file_size(colFileNames[0]);
+    backend().request_close();
+    session().run_until_idle();
+    EXPECT_TRUE(session().ended());
+    EXPECT_EQ(session().exit_code(), 0);
+    EXPECT_EQ(fs::last_write_time(colFileNames[0]), written);
+    EXPECT_EQ(fs::file_size(colFileNames[0]), size);
+}
+
 TEST_F(ProgramTest, QuitKeySavesThePageAndEnds) {
     StartToFirstPage();
     const auto size_before = fs::file_size(colFileNames[0]);

@@ -209,6 +209,7 @@ TEST_F(XvfbProgramTest, IntroLeadsToTheFirstPageWhereColorAndSwatchFillWithCode9
     const Bitmap intro = testing::ExpectedIntroScreen();
     EXPECT_EQ(Describe(WaitForScreen(intro, kWholeScreen, std::chrono::seconds(10))), "same") << "the intro screen";
     SaveScreenshot("intro");
+    EXPECT_EQ(std::system("xdotool search --name '^Huepad K$' > /dev/null"), 0) << "a window titled Huepad K";
 
     Xdotool("key Return");
     LoadPages& pages = FirstPage();
