@@ -27,15 +27,18 @@ wait_for() {  # file, tenths of a second
   for _ in $(seq "$2"); do [ -e "$out/$1" ] && return 0; sleep 0.1; done
   echo "timed out waiting for $1"; cat "$out/stderr.txt"; exit 1
 }
+pixel() {  # shot x y  (screen coordinates): prints r,g,b
+  convert "$out/$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
 expect() {  # shot x y rgb what  (x, y: program coordinates)
   local p; p=($(map "$2" "$3"))
   local got
-  got="$(convert "$out/$1" -format "%[fx:int(255*p{${p[0]},${p[1]}}.r)],%[fx:int(255*p{${p[0]},${p[1]}}.g)],%[fx:int(255*p{${p[0]},${p[1]}}.b)]" info:)"
+  got="$(pixel "$1" "${p[0]}" "${p[1]}")"
   if [ "$got" != "$4" ]; then echo "FAIL $5: pixel ($2,$3) of $1 at screen (${p[0]},${p[1]}) is $got, expected $4"; exit 1; fi
 }
 raw() {  # shot x y rgb what  (x, y: screen coordinates)
   local got
-  got="$(convert "$out/$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:)"
+  got="$(pixel "$1" "$2" "$3")"
   if [ "$got" != "$4" ]; then echo "FAIL $5: screen pixel ($2,$3) of $1 is $got, expected $4"; exit 1; fi
 }
 
