@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <cstdio>
 #include <future>
 #include <string>
 
@@ -202,8 +203,12 @@ int WinMain() {
     WaitForAudioDevice();
     std::string error;
     std::unique_ptr<Backend> backend = create_backend_from_environment(error);
-    if (!error.empty()) Log("%s", error.c_str());
-    if (!backend) {
+    // No display to show the window on (SDL's video did not start): like a
+    // main window that cannot be made, the program ends with 0. Said on the
+    // terminal too, since nothing else will show.
+    if (!error.empty() || !backend) {
+        Log("%s", error.c_str());
+        std::fprintf(stderr, "huepad: no display: %s\n", error.c_str());
         CloseAudio();
         return 0;
     }
