@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/diagnostics.h"
+#include "app/single_instance.h"
 #include "app/startup.h"
 #include "dialogs/drawbrdr.h"
 #include "pages/load_pages.h"
@@ -446,6 +447,40 @@ TEST_F(ProgramTest, CloseRequestFromTheSystemEndsWithoutSaving) {
     EXPECT_EQ(session().exit_code(), 0);
     EXPECT_EQ(fs::last_write_time(colFileNames[0]), written);
     EXPECT_EQ(fs::file_size(colFileNames[0]), size);
+}
+
+TEST_F(ProgramTest, LaterCopyRestoresAndRaisesTheMinimizedWindow) {
+    const fs::path run = m_dir / "run";
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    char name[64];
+    BuildMutexName(name);
+    SingleInstanceGuard first;
+    ASSERT_TRUE(first.TryAcquire(name));
+    m_session = std::make_unique<HeadlessSession>([this, &first](std::unique_ptr<HeadlessBackend> backend) {
+        ProgramOptions options;
+        options.mixer = &m_mixer;
+        options.guard = &first;
+        return RunProgram(std::move(backend), options);
+    });
+    m_session->wait_idle();
+    EXPECT_EQ(first.SharedMainWindow(), mainWindow.value) << "the window is published";
+
+    backend().minimize();
+    session().run_until_idle();
+    ASSERT_TRUE(screen().is_minimized(mainWindow));
+    const int raises = backend().raises();
+
+    SingleInstanceGuard second;
+    EXPECT_FALSE(second.TryAcquire(name)) << "a later copy is not the first";
+    session().run_until_idle();
+    EXPECT_FALSE(screen().is_minimized(mainWindow)) << "restored";
+    EXPECT_GT(backend().raises(), raises) << "brought to the front";
+    EXPECT_TRUE(screen().is_enabled(mainWindow));
+
+    EXPECT_EQ(session().finish(), 0);
+    m_session.reset();
 }
 
 TEST_F(ProgramTest, QuitKeySavesThePageAndEnds) {
