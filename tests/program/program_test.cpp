@@ -453,6 +453,8 @@ TEST_F(ProgramTest, LaterCopyRestoresAndRaisesTheMinimizedWindow) {
     const fs::path run = m_dir / "run";
     fs::create_directories(run);
     fs::permissions(run, fs::perms::owner_all);
+    const char* old_runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved_runtime = old_runtime ? old_runtime : "";
     setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
     char name[64];
     BuildMutexName(name);
@@ -481,6 +483,10 @@ TEST_F(ProgramTest, LaterCopyRestoresAndRaisesTheMinimizedWindow) {
 
     EXPECT_EQ(session().finish(), 0);
     m_session.reset();
+    if (old_runtime)
+        setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(ProgramTest, QuitKeySavesThePageAndEnds) {
