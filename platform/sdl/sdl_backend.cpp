@@ -310,6 +310,17 @@ private:
             started.set_value(std::string("SDL video: ") + SDL_GetError());
             return;
         }
+        // With no display SDL quietly picks its off-screen driver; a program
+        // nobody can see would only hold the single-instance lock, so that
+        // counts as no display unless someone asked for that driver by name.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* wanted = std::getenv("SDL_VIDEODRIVER");
+        if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+            !(wanted && std::strcmp(wanted, driver) == 0)) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            started.set_value(std::string("SDL video: no display (only the ") + driver + " driver)");
+            return;
+        }
         m_wake_type = SDL_RegisterEvents(1);
         if (m_wake_type == static_cast<uint32_t>(-1)) m_wake_type = 0;
         started.set_value({});
