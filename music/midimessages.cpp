@@ -1,6 +1,8 @@
 #include "music/midimessages.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/diagnostics.h"
 
@@ -303,6 +305,19 @@ void MIDIMESSAGES::run_timer(uint32_t timer_id) {
             track.time_to_next_event =
                 static_cast<float>(static_cast<double>(track.time_to_next_event) + static_cast<double>(delta));
         }
+    }
+    if (active > 0 && m_platform.timer) {
+        // The next calls that cannot send anything may be made late, back to
+        // back, before the first that can: a callback only counts time
+        // until then. Two calls are kept in hand against float rounding.
+        double ticks = std::numeric_limits<double>::infinity();
+        for (int i = 0; i < tracks; ++i) {
+            const MIDI_TRACK& track = song.tracks[i];
+            if (!track.ended) ticks = std::min(ticks, static_cast<double>(track.time_to_next_event));
+        }
+        const double per_call = step(song);
+        const double calls = per_call > 0.0 ? ticks / per_call : std::numeric_limits<double>::infinity();
+        if (calls >= 3.0) m_platform.timer->hint_quiet(timer_id, static_cast<uint32_t>(std::min(calls - 2.0, 1e6)));
     }
     if (active == 0) {
         // The live timer id stays set until a new timer replaces it, so a

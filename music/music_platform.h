@@ -50,6 +50,14 @@ public:
     // Calls `callback` every `period_ms`, the first time one period from now.
     // Returns the timer id (never 0).
     virtual uint32_t set_event(uint32_t period_ms, Callback callback, void* user) = 0;
+    // From inside a callback of `timer_id`: the next `callbacks` calls will
+    // find nothing to do, so they may run late, back to back, right before
+    // the one after them, which runs on time. Saves waking every period
+    // while nothing is due; a timer may ignore it.
+    virtual void hint_quiet(uint32_t timer_id, uint32_t callbacks) {
+        (void)timer_id;
+        (void)callbacks;
+    }
     // No further calls of that timer. Called from any other thread, it also
     // waits until a callback of that timer that is running has returned;
     // called from inside a callback it returns at once. An unknown or dead id

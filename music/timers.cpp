@@ -22,7 +22,7 @@ uint32_t ThreadTimer::set_event(uint32_t period_ms, Callback callback, void* use
     const uint32_t id = m_nextId++;
     if (m_nextId == 0) m_nextId = 1;
     const auto period = std::chrono::milliseconds(std::max<uint32_t>(period_ms, 1));
-    m_events.push_back(Event{id, period, callback, user, SteadyClock::now() + period});
+    m_events.push_back(Event{id, period, callback, user, SteadyClock::now() + period, 0});
     if (!m_thread.joinable()) {
         m_thread = std::thread([this] { run(); });
         m_threadId = m_thread.get_id();
@@ -37,6 +37,12 @@ void ThreadTimer::kill_event(uint32_t timer_id) {
     std::erase_if(m_events, [&](const Event& e) { return e.id == timer_id; });
     if (std::this_thread::get_id() == m_threadId) return;
     m_idle.wait(lock, [&] { return m_runningId != timer_id; });
+}
+
+void ThreadTimer::hint_quiet(uint32_t timer_id, uint32_t callbacks) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (Event& e : m_events)
+        if (e.id == timer_id) e.quiet = std::min<uint32_t>(callbacks, kMaxQuiet);
 }
 
 void ThreadTimer::run() {
@@ -54,15 +60,20 @@ void ThreadTimer::run() {
             continue;
         }
         auto next = std::min_element(m_events.begin(), m_events.end(),
-                                     [](const Event& a, const Event& b) { return a.due < b.due; });
+                                     [](const Event& a, const Event& b) { return a.wake() < b.wake(); });
         const auto now = SteadyClock::now();
-        if (now < next->due) {
-            m_wake.wait_until(lock, next->due);
+        const auto wake = next->wake();
+        if (now < wake) {
+            m_wake.wait_until(lock, wake);
             continue;
         }
         const Event due = *next;
         next->due += next->period;
-        if (now - next->due > std::chrono::seconds(1)) next->due = now + next->period;
+        if (next->quiet > 0) --next->quiet;
+        if (now - next->due > std::chrono::seconds(1)) {
+            next->due = now + next->period;
+            next->quiet = 0;
+        }
         m_runningId = due.id;
         lock.unlock();
         due.callback(due.id, 0, due.user, 0, 0);

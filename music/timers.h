@@ -19,7 +19,9 @@ namespace huepad::music {
 // Deadlines are absolute (each one period after the last), so the callback
 // count does not drift from real time; a thread held up for a while catches
 // up with back-to-back callbacks, unless it fell more than a second behind
-// (a machine waking from sleep), when it starts counting afresh.
+// (a machine waking from sleep), when it starts counting afresh. Calls the
+// callback has declared quiet (hint_quiet) are made that way too: the thread
+// sleeps through them and makes them just before the next one that matters.
 class ThreadTimer final : public PeriodicTimer {
 public:
     ThreadTimer() = default;
@@ -32,6 +34,7 @@ public:
     void end_period(uint32_t) override {}
     uint32_t set_event(uint32_t period_ms, Callback callback, void* user) override;
     void kill_event(uint32_t timer_id) override;
+    void hint_quiet(uint32_t timer_id, uint32_t callbacks) override;
     // Whether the thread got real-time priority (known once a timer was set).
     bool realtime() const { return m_realtime.load(); }
 
@@ -43,9 +46,13 @@ private:
         Callback callback;
         void* user;
         SteadyClock::time_point due;
+        uint32_t quiet;  // calls that may wait for the one after them
+        SteadyClock::time_point wake() const { return due + quiet * period; }
     };
     void run();
 
+    // A quarter of a second at most, far inside the one-second catch-up.
+    static constexpr uint32_t kMaxQuiet = 250;
     std::mutex m_mutex;
     std::condition_variable m_wake;  // a timer was set or the thread must end
     std::condition_variable m_idle;  // a callback returned
@@ -67,6 +74,9 @@ public:
     void end_period(uint32_t) override { ++m_endCount; }
     uint32_t set_event(uint32_t period_ms, Callback callback, void* user) override;
     void kill_event(uint32_t timer_id) override;
+    // Calls run in lockstep here; the hint is only kept for tests to read.
+    void hint_quiet(uint32_t, uint32_t callbacks) override { m_lastQuietHint = callbacks; }
+    uint32_t last_quiet_hint() const { return m_lastQuietHint; }
 
     // Moves time on by `ms`, one millisecond at a time, calling every timer
     // that falls due.
@@ -89,6 +99,7 @@ private:
     uint32_t m_nextId = 1;
     int m_beginCount = 0;
     int m_endCount = 0;
+    uint32_t m_lastQuietHint = 0;
 };
 
 class ThreadSleeper final : public Sleeper {

@@ -163,6 +163,37 @@ private:
     std::thread m_thread;
 };
 
+// The same for the built-in synthesizer, through its AudioSource side.
+class PacedSourceRenderer {
+public:
+    PacedSourceRenderer(midi::BuiltInSynth& synth, int block) : m_synth(synth), m_block(block) {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~PacedSourceRenderer() {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    void run() {
+        std::vector<float> out(2 * m_block);
+        const auto period = std::chrono::nanoseconds(static_cast<int64_t>(m_block * 1e9 / 44100));
+        auto due = Clock::now();
+        int64_t frame = 0;
+        while (!m_stop) {
+            std::fill(out.begin(), out.end(), 0.0f);
+            m_synth.mix_into(out.data(), m_block, frame);
+            frame += m_block;
+            due += period;
+            std::this_thread::sleep_until(due);
+        }
+    }
+    midi::BuiltInSynth& m_synth;
+    int m_block;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 Recorder* g_fluid_recorder = nullptr;
 int fluid_playback(void* data, fluid_midi_event_t* event) {
     const int type = fluid_midi_event_get_type(event);
@@ -204,6 +235,7 @@ Stats run_sequencer(const std::string& path, const DenseSong& song, double secon
     synth.load_soundfont(midi::BuiltInSynth::find_soundfont());
     Recorder rec(song.messages + 1000);
     RecordingOutput out(rec, synth);
+    PacedSourceRenderer renderer(synth, 256);
     WatchedTimer timer;
     NoSleep no_sleep;
     MIDIMESSAGES seq;
@@ -246,6 +278,6 @@ int main(int argc, char** argv) {
     print("sequencer, own 1 ms timer thread", ours);
     print("fluid_player, system timer", fluid_system);
     print("fluid_player, sample clock (256)", fluid_sample);
-    std::printf("sequencer run: process CPU %.2f%% of one core (timer thread, no audio rendering)\n", cpu);
+    std::printf("sequencer run: process CPU %.2f%% of one core (timer thread and synthesizer)\n", cpu);
     return 0;
 }

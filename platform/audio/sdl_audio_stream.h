@@ -16,8 +16,10 @@ namespace huepad::audio {
 class SdlAudioStream {
 public:
     static constexpr int kSampleRate = 44100;
-    // 256 frames (5.8 ms) per callback keeps the music's latency small.
-    static constexpr int kBlockFrames = 256;
+    // 512 frames (11.6 ms) per callback: short enough for the effects to
+    // answer a click at once, long enough that the audio thread wakes
+    // rarely. The music places its notes by their stamps, not by blocks.
+    static constexpr int kBlockFrames = 512;
 
     SdlAudioStream();
     ~SdlAudioStream();

@@ -92,6 +92,20 @@ TEST_F(Sequencer, EventsFallDueByTheStepFormula) {
     }
 }
 
+TEST_F(Sequencer, TellsTheTimerHowManyCallsWillFindNothingDue) {
+    // One tick per call; the next events are 100 and 40 ticks away: the 40th
+    // call from now sends, the 39 before it cannot; two are kept in hand
+    // against rounding.
+    play(smf(1, 500, {cat({{0x00, 0x90, 0x3C, 0x40}, vlq(100), {0x80, 0x3C, 0x40}, kEndOfTrack}),
+                      cat({vlq(40), {0x90, 0x40, 0x40}, kEndOfTrack})}));
+    timer.advance_ms(1);
+    EXPECT_EQ(timer.last_quiet_hint(), 38u);
+    timer.advance_ms(39);
+    EXPECT_EQ(log.messages().size(), 1u);
+    timer.advance_ms(1);
+    EXPECT_EQ(log.messages().size(), 2u) << "the 40th call sends the note";
+}
+
 TEST_F(Sequencer, TempoInTheFirstTrackChangesTheStepForTheSecondInTheSameCallback) {
     // Track 0 switches to 2 ticks per ms in callback 6. Track 1's note at 20
     // ticks: 4 callbacks of 1 tick, then 2 per callback from callback 6 on,

@@ -91,6 +91,23 @@ TEST(ThreadTimer, PeriodicCallsKeepComing) {
     EXPECT_GE(probe.calls.load(), 50);
 }
 
+void quiet_callback(uint32_t id, uint32_t, void* user, uintptr_t, uintptr_t) {
+    auto* p = static_cast<Probe*>(user);
+    ++p->calls;
+    p->timer->hint_quiet(id, 100);
+}
+
+TEST(ThreadTimer, CallsDeclaredQuietAreStillMadeBackToBack) {
+    ThreadTimer timer;
+    Probe probe;
+    probe.timer = &timer;
+    const uint32_t id = timer.set_event(1, &quiet_callback, &probe);
+    // Dropped instead of made late, 300 calls would take 30 s.
+    wait_for([&] { return probe.calls.load() >= 300; });
+    timer.kill_event(id);
+    EXPECT_GE(probe.calls.load(), 300);
+}
+
 // The sequencer on the real thread with a short song that ends every 5 ms, so
 // the reload at its end keeps racing the UI thread's own operations.
 class RealTimeSequencer : public ::testing::Test {
