@@ -1,6 +1,7 @@
 #include "pages/flood.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -17,37 +18,105 @@ void PointQueue::reset(size_t capacity, uint32_t seed) {
     head = 0;
     tail = 0;
     items[tail++] = seed;
+    map_ready = false;
 }
 
+namespace {
+
+// Builds queue.map for a fill of `code` over the page and turns the queued
+// packed points into map offsets.
+void make_fill_map(PointQueue& queue, const uint8_t* dib, int width, int height, uint8_t code) {
+    unsigned shift = 0;
+    while ((size_t{1} << shift) < static_cast<size_t>(width) + 2) ++shift;
+    const size_t stride = size_t{1} << shift;
+    const size_t bytes = (static_cast<size_t>(height) + 2) * stride;
+    if (queue.map_size < bytes) {
+        queue.map = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+        queue.map_size = bytes;
+    }
+    uint8_t* const map = queue.map.get();
+    std::memset(map, 0, stride);
+    std::memset(map + (static_cast<size_t>(height) + 1) * stride, 0, stride);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* const src = dib + static_cast<int64_t>(height - 1 - y) * width;
+        uint8_t* const dst = map + (static_cast<size_t>(y) + 1) * stride;
+        dst[0] = 0;
+        dst[width + 1] = 0;
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128(), code16 = _mm_set1_epi8(static_cast<char>(code));
+        const __m128i one = _mm_set1_epi8(1);
+        for (; x + 16 <= width; x += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+            const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, code16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 1 + x), _mm_andnot_si128(stop, one));
+        }
+#endif
+        for (; x < width; ++x) dst[1 + x] = src[x] != 0 && src[x] != code;
+    }
+    for (size_t i = queue.head; i < queue.tail; ++i) {
+        const uint32_t point = queue.items[i];
+        queue.items[i] = static_cast<uint32_t>((((point >> 16) + 1) << shift) | ((point & 0xFFFF) + 1));
+    }
+    queue.map_shift = shift;
+    queue.map_dib = dib;
+    queue.map_width = width;
+    queue.map_height = height;
+    queue.map_code = code;
+    queue.map_ready = true;
+}
+
+}  // namespace
+
 size_t fill_steps(PointQueue& queue, uint8_t* dib, int width, int height, uint8_t code, size_t budget) {
+    if (!queue.map_ready) make_fill_map(queue, dib, width, height, code);
+    if (queue.map_dib != dib || queue.map_width != width || queue.map_height != height || queue.map_code != code) {
+        // A queue left from another page or fill has nothing for this one.
+        queue.head = queue.tail;
+        return 0;
+    }
     uint32_t* const items = queue.items.get();
+    uint8_t* const map = queue.map.get();
+    const unsigned shift = queue.map_shift;
+    const ptrdiff_t stride = ptrdiff_t{1} << shift;
+    const uint32_t column = static_cast<uint32_t>(stride) - 1;
+    // The map point (x + 1, y + 1) is byte (height - 1 - y) * width + x of the
+    // page, whose rows run bottom-up: the pixel above is `width` bytes on.
+    uint8_t* const corner = dib + static_cast<int64_t>(height) * width - 1;
     size_t head = queue.head;
     size_t tail = queue.tail;
     const size_t start = head;
-    const int64_t base = static_cast<int64_t>(height - 1) * width;
-    const uint32_t last_x = static_cast<uint32_t>(width - 1);
-    const uint32_t last_y = static_cast<uint32_t>(height - 1);
-    const auto fillable = [code](uint8_t v) { return v != 0 && v != code; };
-    while (head < tail && head - start < budget) {
-        const uint32_t point = items[head++];
-        const uint32_t cx = point & 0xFFFF;
-        const uint32_t cy = point >> 16;
-        uint8_t* const p = dib + (base - static_cast<int64_t>(cy) * width + cx);
-        if (cy > 0 && fillable(p[width])) {
-            p[width] = code;
-            items[tail++] = point - 0x10000;
-        }
-        if (cy < last_y && fillable(p[-width])) {
-            p[-width] = code;
-            items[tail++] = point + 0x10000;
-        }
-        if (cx > 0 && fillable(p[-1])) {
-            p[-1] = code;
-            items[tail++] = point - 1;
-        }
-        if (cx < last_x && fillable(p[1])) {
-            p[1] = code;
-            items[tail++] = point + 1;
+    const size_t stop = budget < SIZE_MAX - head ? head + budget : SIZE_MAX;
+    // One test of the map byte per neighbour: the map's frame stands for the
+    // page's edges and a pushed pixel reads 0. Branches, not selects: in open
+    // areas they are well predicted, and only pushed pixels cost stores.
+    // Within a run up to the present tail (or the budget) only the head moves
+    // on, so the loop tests one bound.
+    while (head < tail && head < stop) {
+        for (const size_t limit = std::min(tail, stop); head < limit;) {
+            const uint32_t point = items[head++];
+            uint8_t* const m = map + point;
+            uint8_t* const p = corner + (point & column) - static_cast<int64_t>(point >> shift) * width;
+            if (m[-stride]) {
+                m[-stride] = 0;
+                p[width] = code;
+                items[tail++] = static_cast<uint32_t>(point - stride);
+            }
+            if (m[stride]) {
+                m[stride] = 0;
+                p[-width] = code;
+                items[tail++] = static_cast<uint32_t>(point + stride);
+            }
+            if (m[-1]) {
+                m[-1] = 0;
+                p[-1] = code;
+                items[tail++] = point - 1;
+            }
+            if (m[1]) {
+                m[1] = 0;
+                p[1] = code;
+                items[tail++] = point + 1;
+            }
         }
     }
     queue.head = head;
@@ -218,8 +287,18 @@ size_t sweep_steps(PointQueue& queue, uint8_t* dib, uint8_t* mask, int width, in
             if (mask[j] == kVisited) return;
             items[tail++] = next;
             mask[j] = kVisited;
-            if (dib[j] != 0) dib[j] = kBlank;
+            // Lines stay 0, everything else turns blank: a select, since
+            // whether a pixel is a line follows the picture, not the sweep.
+            dib[j] = dib[j] != 0 ? kBlank : 0;
         };
+        if (x - 1 < last_x - 1 && y - 1 < last_y - 1) {
+            // Inside the page's frame all four neighbours exist.
+            visit(i + width, point - 0x10000);
+            visit(i - width, point + 0x10000);
+            visit(i - 1, point - 1);
+            visit(i + 1, point + 1);
+            continue;
+        }
         if (y > 0) visit(i + width, point - 0x10000);
         if (y < last_y) visit(i - width, point + 0x10000);
         if (x > 0) visit(i - 1, point - 1);

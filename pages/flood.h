@@ -24,11 +24,29 @@ struct PointQueue {
     size_t size = 0;  // capacity of items
     size_t head = 0;
     size_t tail = 0;
+
+    // fill_steps' own copy of what is left to fill, made on its first call
+    // after reset: one byte per pixel, 1 while the pixel is fillable and not
+    // yet pushed, else 0, inside a frame of 0 so that no neighbour needs a
+    // bounds check. Rows are top-down and 2^map_shift bytes apart; while it
+    // is in use the queue holds map offsets ((y + 1) << map_shift | (x + 1))
+    // instead of packed points.
+    std::unique_ptr<uint8_t[]> map;
+    size_t map_size = 0;
+    bool map_ready = false;
+    unsigned map_shift = 0;
+    const uint8_t* map_dib = nullptr;  // the page and code the map was made for
+    int map_width = 0;
+    int map_height = 0;
+    uint8_t map_code = 0;
 };
+
 // The click fill's breadth-first flood: takes up to `budget` points from the
 // queue and, for each, pushes its neighbours above, below, left and right
 // that are fillable (not 0, not `code`), setting each to `code` as it is
-// pushed. Returns the number of points taken.
+// pushed. Returns the number of points taken. The page holds exactly that
+// state whenever it returns; between the calls of one fill (from one reset
+// on) nothing else may change the page.
 size_t fill_steps(PointQueue& queue, uint8_t* dib, int width, int height, uint8_t code, size_t budget);
 
 // The same region as fill_steps run to the end from a queue holding only

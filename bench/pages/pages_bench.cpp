@@ -120,6 +120,26 @@ void BM_FillAtPictureRegion(benchmark::State& state) {
 }
 BENCHMARK(BM_FillAtPictureRegion)->Unit(benchmark::kMillisecond);
 
+// The same region grown breadth-first, as a fill that is shown runs it.
+void BM_FillAtPictureRegionBreadthFirst(benchmark::State& state) {
+    const PictureRegion picture;
+    LoadPages store;
+    const auto file = EncodeLineArtFile(W, H, picture.top_down);
+    MemorySource source(file);
+    store.LoadCOLFrom(source, "picture");
+    VirtualClock clock(0, 1);
+    FillHooks hooks;
+    hooks.clock = &clock;
+    int code = 1;
+    uint32_t taken = 0;
+    for (auto _ : state) {
+        code = code == 1 ? 2 : 1;
+        taken = store.FillAt(hooks, picture.seed_x, picture.seed_y, code).taken;
+    }
+    state.counters["region"] = taken - 1;
+}
+BENCHMARK(BM_FillAtPictureRegionBreadthFirst)->Unit(benchmark::kMillisecond);
+
 #ifdef HUEPAD_BENCH_OPENCV
 void BM_OpenCvFloodFillPictureRegion(benchmark::State& state) {
     const PictureRegion picture;
