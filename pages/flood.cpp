@@ -23,42 +23,47 @@ void PointQueue::reset(size_t capacity, uint32_t seed) {
 
 namespace {
 
+// Bits of a fill map byte of a pixel still to be filled. The page's rows
+// follow each other in memory, so the pixel left of a row's first one is the
+// last one of the row below: a pixel in the first column may not be entered
+// from its left, one in the last column not from its right.
+constexpr uint8_t kOpen = 1;            // every such byte has it
+constexpr uint8_t kFromRight = 2;       // not in the last column
+constexpr uint8_t kFromLeft = 4;        // not in the first column
+constexpr uint8_t kOpenInside = kOpen | kFromRight | kFromLeft;
+
 // Builds queue.map for a fill of `code` over the page and turns the queued
-// packed points into map offsets.
+// packed points into page indexes.
 void make_fill_map(PointQueue& queue, const uint8_t* dib, int width, int height, uint8_t code) {
-    unsigned shift = 0;
-    while ((size_t{1} << shift) < static_cast<size_t>(width) + 2) ++shift;
-    const size_t stride = size_t{1} << shift;
-    const size_t bytes = (static_cast<size_t>(height) + 2) * stride;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const size_t bytes = count + 2 * static_cast<size_t>(width);
     if (queue.map_size < bytes) {
         queue.map = std::make_unique_for_overwrite<uint8_t[]>(bytes);
         queue.map_size = bytes;
     }
-    uint8_t* const map = queue.map.get();
-    std::memset(map, 0, stride);
-    std::memset(map + (static_cast<size_t>(height) + 1) * stride, 0, stride);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* const src = dib + static_cast<int64_t>(height - 1 - y) * width;
-        uint8_t* const dst = map + (static_cast<size_t>(y) + 1) * stride;
-        dst[0] = 0;
-        dst[width + 1] = 0;
-        int x = 0;
+    uint8_t* const map = queue.map.get() + width;
+    std::memset(map - width, 0, static_cast<size_t>(width));
+    std::memset(map + count, 0, static_cast<size_t>(width));
+    size_t i = 0;
 #if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128(), code16 = _mm_set1_epi8(static_cast<char>(code));
-        const __m128i one = _mm_set1_epi8(1);
-        for (; x + 16 <= width; x += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-            const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, code16));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 1 + x), _mm_andnot_si128(stop, one));
-        }
+    const __m128i zero = _mm_setzero_si128(), code16 = _mm_set1_epi8(static_cast<char>(code));
+    const __m128i open = _mm_set1_epi8(kOpenInside);
+    for (; i + 16 <= count; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dib + i));
+        const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, code16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(map + i), _mm_andnot_si128(stop, open));
+    }
 #endif
-        for (; x < width; ++x) dst[1 + x] = src[x] != 0 && src[x] != code;
+    for (; i < count; ++i) map[i] = dib[i] != 0 && dib[i] != code ? kOpenInside : 0;
+    for (size_t row = 0; row < count; row += static_cast<size_t>(width)) {
+        map[row] &= static_cast<uint8_t>(~kFromLeft);
+        map[row + static_cast<size_t>(width) - 1] &= static_cast<uint8_t>(~kFromRight);
     }
-    for (size_t i = queue.head; i < queue.tail; ++i) {
-        const uint32_t point = queue.items[i];
-        queue.items[i] = static_cast<uint32_t>((((point >> 16) + 1) << shift) | ((point & 0xFFFF) + 1));
+    for (size_t k = queue.head; k < queue.tail; ++k) {
+        const uint32_t point = queue.items[k];
+        queue.items[k] = static_cast<uint32_t>((height - 1 - static_cast<int>(point >> 16)) * width +
+                                               static_cast<int>(point & 0xFFFF));
     }
-    queue.map_shift = shift;
     queue.map_dib = dib;
     queue.map_width = width;
     queue.map_height = height;
@@ -76,46 +81,42 @@ size_t fill_steps(PointQueue& queue, uint8_t* dib, int width, int height, uint8_
         return 0;
     }
     uint32_t* const items = queue.items.get();
-    uint8_t* const map = queue.map.get();
-    const unsigned shift = queue.map_shift;
-    const ptrdiff_t stride = ptrdiff_t{1} << shift;
-    const uint32_t column = static_cast<uint32_t>(stride) - 1;
-    // The map point (x + 1, y + 1) is byte (height - 1 - y) * width + x of the
-    // page, whose rows run bottom-up: the pixel above is `width` bytes on.
-    uint8_t* const corner = dib + static_cast<int64_t>(height) * width - 1;
+    uint8_t* const map = queue.map.get() + width;
+    // Rows run bottom-up: the pixel above is one row on.
+    const ptrdiff_t row = width;
     size_t head = queue.head;
     size_t tail = queue.tail;
     const size_t start = head;
     const size_t stop = budget < SIZE_MAX - head ? head + budget : SIZE_MAX;
-    // One test of the map byte per neighbour: the map's frame stands for the
-    // page's edges and a pushed pixel reads 0. Branches, not selects: in open
-    // areas they are well predicted, and only pushed pixels cost stores.
-    // Within a run up to the present tail (or the budget) only the head moves
-    // on, so the loop tests one bound.
+    // One test of a map byte per neighbour, no bounds checks (the rows of 0
+    // and the column bits stand for the page's edges), and a pushed pixel
+    // reads 0. Branches, not selects: in open areas they are well predicted,
+    // and only pushed pixels cost stores. Within a run up to the present tail
+    // (or the budget) only the head moves on, so the loop tests one bound.
     while (head < tail && head < stop) {
         for (const size_t limit = std::min(tail, stop); head < limit;) {
-            const uint32_t point = items[head++];
-            uint8_t* const m = map + point;
-            uint8_t* const p = corner + (point & column) - static_cast<int64_t>(point >> shift) * width;
-            if (m[-stride]) {
-                m[-stride] = 0;
-                p[width] = code;
-                items[tail++] = static_cast<uint32_t>(point - stride);
+            const uint32_t i = items[head++];
+            uint8_t* const m = map + i;
+            uint8_t* const p = dib + i;
+            if (m[row]) {
+                m[row] = 0;
+                p[row] = code;
+                items[tail++] = static_cast<uint32_t>(i + row);
             }
-            if (m[stride]) {
-                m[stride] = 0;
-                p[-width] = code;
-                items[tail++] = static_cast<uint32_t>(point + stride);
+            if (m[-row]) {
+                m[-row] = 0;
+                p[-row] = code;
+                items[tail++] = static_cast<uint32_t>(i - row);
             }
-            if (m[-1]) {
+            if (m[-1] & kFromRight) {
                 m[-1] = 0;
                 p[-1] = code;
-                items[tail++] = point - 1;
+                items[tail++] = i - 1;
             }
-            if (m[1]) {
+            if (m[1] & kFromLeft) {
                 m[1] = 0;
                 p[1] = code;
-                items[tail++] = point + 1;
+                items[tail++] = i + 1;
             }
         }
     }

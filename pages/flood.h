@@ -26,15 +26,13 @@ struct PointQueue {
     size_t tail = 0;
 
     // fill_steps' own copy of what is left to fill, made on its first call
-    // after reset: one byte per pixel, 1 while the pixel is fillable and not
-    // yet pushed, else 0, inside a frame of 0 so that no neighbour needs a
-    // bounds check. Rows are top-down and 2^map_shift bytes apart; while it
-    // is in use the queue holds map offsets ((y + 1) << map_shift | (x + 1))
-    // instead of packed points.
+    // after reset: one byte per pixel at the page's own index, 0 once the
+    // pixel is pushed or when it is not fillable, with a row of 0 below and
+    // above the page so that no vertical neighbour needs a bounds check. While
+    // it is in use the queue holds page indexes instead of packed points.
     std::unique_ptr<uint8_t[]> map;
     size_t map_size = 0;
     bool map_ready = false;
-    unsigned map_shift = 0;
     const uint8_t* map_dib = nullptr;  // the page and code the map was made for
     int map_width = 0;
     int map_height = 0;
