@@ -1,6 +1,10 @@
 #include "platform/audio/sdl_audio_stream.h"
 
 #include <SDL.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
 
 #include "app/diagnostics.h"
 
@@ -13,11 +17,38 @@ void render_callback(void* user, Uint8* stream, int bytes) {
 }
 }  // namespace
 
+namespace {
+// Without /dev/snd, ALSA can only reach a sound server through a plug-in, and
+// SDL tries the servers' own drivers anyway. Skipping it matters: SDL's ALSA
+// driver starts a hot-plug thread that takes up to 100 ms to wind down when
+// the device then fails to open, and that is all on the way to the first frame.
+bool driver_worth_trying(const char* name) {
+    const std::string_view driver = name;
+    if (driver == "dummy" || driver == "disk") return false;  // only ever by request
+    if (driver == "alsa") return ::access("/dev/snd", F_OK) == 0;
+    return true;
+}
+}  // namespace
+
 SdlAudioStream::SdlAudioStream() {
-    m_audioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (m_audioInit && open_device()) return;
+    if (std::getenv("SDL_AUDIODRIVER")) {
+        // Asked for by name (the disk driver in tests, a user's choice): SDL
+        // picks it; fall back only if it fails.
+        m_audioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (m_audioInit && open_device()) return;
+        if (m_audioInit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        m_audioInit = false;
+    } else {
+        for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+            const char* name = SDL_GetAudioDriver(i);
+            if (!name || !driver_worth_trying(name)) continue;
+            m_audioInit = SDL_AudioInit(name) == 0;
+            if (m_audioInit && open_device()) return;
+            if (m_audioInit) SDL_AudioQuit();
+            m_audioInit = false;
+        }
+    }
     Log("SdlAudioStream : no audio device (%s), trying the dummy driver", SDL_GetError());
-    if (m_audioInit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     m_audioInit = SDL_AudioInit("dummy") == 0;
     if (m_audioInit && open_device()) return;
     Log("SdlAudioStream : no audio at all (%s), running silent", SDL_GetError());
