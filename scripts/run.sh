@@ -1,11 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs Huepad K.
+# Installs what is missing, builds, and runs Huepad K in the user's own data
+# folder (see scripts/launch.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
-if [ -x "$root/build/huepad" ]; then
-  exec "$root/scripts/launch.sh"
-fi
-# Until the program exists this shows what the tool can do.
-"$root/build/huepad-tool" || true
+exec "$root/scripts/launch.sh"
