@@ -27,9 +27,9 @@ namespace {
 // follow each other in memory, so the pixel left of a row's first one is the
 // last one of the row below: a pixel in the first column may not be entered
 // from its left, one in the last column not from its right.
-constexpr uint8_t kOpen = 1;            // every such byte has it
-constexpr uint8_t kFromRight = 2;       // not in the last column
-constexpr uint8_t kFromLeft = 4;        // not in the first column
+constexpr uint8_t kOpen = 1;       // every such byte has it
+constexpr uint8_t kFromRight = 2;  // not in the last column
+constexpr uint8_t kFromLeft = 4;   // not in the first column
 constexpr uint8_t kOpenInside = kOpen | kFromRight | kFromLeft;
 
 // Builds queue.map for a fill of `code` over the page and turns the queued
@@ -184,8 +184,8 @@ private:
         const __m128i zero = _mm_setzero_si128(), code = _mm_set1_epi8(static_cast<char>(m_code));
         while (i - 15 >= 0) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i - 15));
-            const unsigned stop =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, code))));
+            const unsigned stop = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, code))));
             if (stop == 0) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i - 15), code);
                 m_count += 16;
@@ -211,8 +211,8 @@ private:
         const __m128i zero = _mm_setzero_si128(), code = _mm_set1_epi8(static_cast<char>(m_code));
         while (i + 16 <= m_w) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-            const unsigned stop =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, code))));
+            const unsigned stop = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, code))));
             if (stop == 0) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), code);
                 m_count += 16;
@@ -239,9 +239,7 @@ private:
 }  // namespace
 
 uint32_t fill_region(uint8_t* dib, int width, int height, int x, int y, uint8_t code) {
-    const auto at = [&](int px, int py) -> uint8_t& {
-        return dib[static_cast<int64_t>(height - 1 - py) * width + px];
-    };
+    const auto at = [&](int px, int py) -> uint8_t& { return dib[static_cast<int64_t>(height - 1 - py) * width + px]; };
     const auto fillable = [code](uint8_t v) { return v != 0 && v != code; };
     SpanFill span(dib, width, height, code);
     if (fillable(at(x, y))) {
@@ -267,8 +265,7 @@ uint32_t fill_region(uint8_t* dib, int width, int height, int x, int y, uint8_t 
     return static_cast<uint32_t>(count + 1);
 }
 
-size_t sweep_steps(PointQueue& queue, uint8_t* dib, uint8_t* mask, int width, int height, int& cx, int& cy,
-                   int limit) {
+size_t sweep_steps(PointQueue& queue, uint8_t* dib, uint8_t* mask, int width, int height, int& cx, int& cy, int limit) {
     constexpr uint8_t kVisited = 225;
     constexpr uint8_t kBlank = 225;
     uint32_t* const items = queue.items.get();

@@ -58,7 +58,6 @@ uint32_t fill_region(uint8_t* dib, int width, int height, int x, int y, uint8_t 
 // the point last taken, (cx, cy), has cx + cy < limit; pushes each neighbour
 // on the page whose mask byte is not 225, sets that byte to 225, and turns
 // its pixel to 225 unless it is 0. Returns the number of points taken.
-size_t sweep_steps(PointQueue& queue, uint8_t* dib, uint8_t* mask, int width, int height, int& cx, int& cy,
-                   int limit);
+size_t sweep_steps(PointQueue& queue, uint8_t* dib, uint8_t* mask, int width, int height, int& cx, int& cy, int limit);
 
 }  // namespace huepad::flood

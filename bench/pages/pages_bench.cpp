@@ -70,8 +70,8 @@ void BM_OpenCvFloodFillWholePage(benchmark::State& state) {
     int code = 1;
     for (auto _ : state) {
         code = code == 1 ? 2 : 1;
-        const int filled = cv::floodFill(image, cv::Point(W / 2, H / 2), cv::Scalar(code), nullptr, cv::Scalar(),
-                                         cv::Scalar(), 4);
+        const int filled =
+            cv::floodFill(image, cv::Point(W / 2, H / 2), cv::Scalar(code), nullptr, cv::Scalar(), cv::Scalar(), 4);
         benchmark::DoNotOptimize(filled);
     }
     state.SetItemsProcessed(state.iterations() * W * H);
@@ -205,8 +205,8 @@ std::string bench_dir() {
 void BM_LoadCOLOneBitFiles(benchmark::State& state) {
     const std::string col = bench_dir() + "/p0006b.hpk", top = bench_dir() + "/p0006a.hpk";
     const auto col_bytes = EncodeLineArtFile(W, H, picture_pixels());
-    const auto top_bytes = EncodeTrueColourFile(kTopWidth, kTopHeight, 24,
-                                                std::vector<uint32_t>(static_cast<size_t>(kTopWidth) * kTopHeight, 0x336699));
+    const auto top_bytes = EncodeTrueColourFile(
+        kTopWidth, kTopHeight, 24, std::vector<uint32_t>(static_cast<size_t>(kTopWidth) * kTopHeight, 0x336699));
     WriteFileAtomically(col, col_bytes);
     WriteFileAtomically(top, top_bytes);
     LoadPages store;

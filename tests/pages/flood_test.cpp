@@ -1,14 +1,14 @@
 // The click fill's breadth-first steps on odd page shapes, against the flood
 // written out plainly: after every call the page must hold exactly what the
 // plain flood holds after taking as many points.
+#include "pages/flood.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <deque>
 #include <utility>
 #include <vector>
-
-#include "pages/flood.h"
 
 namespace huepad::flood {
 namespace {
@@ -47,8 +47,9 @@ std::vector<uint8_t> random_page(int w, int h, uint8_t code, uint32_t seed, int 
     std::vector<uint8_t> dib(static_cast<size_t>(w) * h);
     for (auto& v : dib) {
         const uint32_t r = next() % 100;
-        v = r < static_cast<uint32_t>(line_percent) ? 0 : r < static_cast<uint32_t>(line_percent) + 3 ? code
-                                                                                                      : static_cast<uint8_t>(1 + next() % 255);
+        v = r < static_cast<uint32_t>(line_percent)       ? 0
+            : r < static_cast<uint32_t>(line_percent) + 3 ? code
+                                                          : static_cast<uint8_t>(1 + next() % 255);
     }
     return dib;
 }
@@ -76,8 +77,8 @@ TEST(FillSteps, EveryCallEndsInThePlainFloodsState) {
     const size_t budgets[] = {1, 3, 2501, SIZE_MAX};
     for (const Case& c : cases) {
         for (const size_t budget : budgets) {
-            PlainFlood plain{random_page(c.w, c.h, c.code, 99, c.line_percent < 0 ? 20 : c.line_percent), c.w, c.h,
-                             c.code, {}};
+            PlainFlood plain{
+                random_page(c.w, c.h, c.code, 99, c.line_percent < 0 ? 20 : c.line_percent), c.w, c.h, c.code, {}};
             if (c.line_percent == -1) plain.at(c.x, c.y) = 0;
             if (c.line_percent == -2) plain.at(c.x, c.y) = c.code;
             std::vector<uint8_t> dib = plain.dib;
