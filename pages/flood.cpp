@@ -33,8 +33,9 @@ constexpr uint8_t kFromLeft = 4;   // not in the first column
 constexpr uint8_t kOpenInside = kOpen | kFromRight | kFromLeft;
 
 // Builds queue.map for a fill of `code` over the page and turns the queued
-// packed points into page indexes.
-void make_fill_map(PointQueue& queue, const uint8_t* dib, int width, int height, uint8_t code) {
+// packed points into page indexes. Out of line: fill_steps is also called a
+// pixel at a time and should stay small.
+[[gnu::noinline]] void make_fill_map(PointQueue& queue, const uint8_t* dib, int width, int height, uint8_t code) {
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     const size_t bytes = count + 2 * static_cast<size_t>(width);
     if (queue.map_size < bytes) {
@@ -74,8 +75,10 @@ void make_fill_map(PointQueue& queue, const uint8_t* dib, int width, int height,
 }  // namespace
 
 size_t fill_steps(PointQueue& queue, uint8_t* dib, int width, int height, uint8_t code, size_t budget) {
-    if (!queue.map_ready) make_fill_map(queue, dib, width, height, code);
-    if (queue.map_dib != dib || queue.map_width != width || queue.map_height != height || queue.map_code != code) {
+    if (!queue.map_ready) [[unlikely]] {
+        make_fill_map(queue, dib, width, height, code);
+    } else if (queue.map_dib != dib || queue.map_code != code || queue.map_width != width || queue.map_height != height)
+        [[unlikely]] {
         // A queue left from another page or fill has nothing for this one.
         queue.head = queue.tail;
         return 0;
