@@ -121,7 +121,7 @@ TEST(MidiRender, PlaysInLockstepWithTheTimerAndLoops) {
             const int at = pass * 1151 + n * 250;
             double before = 0, after = 0;
             for (int m = at - 21; m < at - 1; ++m) before += m >= 0 ? ms[m] : 0;
-            for (int m = at - 1; m < at + 19; ++m) after += ms[m];
+            for (int m = std::max(at - 1, 0); m < at + 19; ++m) after += ms[m];
             EXPECT_GT(after, 3 * before + 1e6) << "pass " << pass << " note " << n << " at " << at << " ms";
         }
     }
