@@ -18,7 +18,8 @@ constexpr int32_t kShadowLeftX = 290;
 }  // namespace
 
 IntroScreen::IntroScreen(DeviceContext& dc)
-    : m_background(LoadBitmapResource("DotPattern")), m_shadow(LoadBitmapResource("DotPattern")) {
+    // The shadow tile is a copy of the background tile: one read and decode.
+    : m_background(LoadBitmapResource("DotPattern")), m_shadow(m_background) {
     OffscreenDC screen(dc, 1024, 768);
     DeviceContext& image = screen.MemoryDC();
     if (!m_background.empty()) {

@@ -20,7 +20,7 @@ public:
 
 private:
     Bitmap m_background;  // "DotPattern"
-    Bitmap m_shadow;      // "DotPattern" again
+    Bitmap m_shadow;      // a copy of m_background (declared after it)
 };
 
 // Copies "IntroScr" whole to (x, y) of `dc`. Returns 1.
