@@ -48,6 +48,34 @@ public:
     void StopWave() override { huepad::StopWave(); }
 };
 
+// The hooks a fill or a clear runs with: it paints into the window, pumps the
+// thread's messages and plays the effects.
+class WindowFillHooks {
+public:
+    explicit WindowFillHooks(WindowHandle window) : m_painter(window) {
+        hooks.clock = &GetClock();
+        hooks.painter = &m_painter;
+        hooks.pump = &m_pump;
+        hooks.sound = &m_sound;
+    }
+    WindowFillHooks(const WindowFillHooks&) = delete;
+    WindowFillHooks& operator=(const WindowFillHooks&) = delete;
+
+    FillHooks hooks;  // points into this object
+
+private:
+    WindowPagePainter m_painter;
+    WindowMessagePump m_pump;
+    EffectPlayer m_sound;
+};
+
+// After a fill or a clear: input is taken again, and what was typed or
+// clicked meanwhile is thrown away.
+void EnableAndDrain(WindowHandle window) {
+    window_system().enable_window(window, true);
+    DrainInput(window);
+}
+
 // After a fill: the cursor that fits where the mouse is now comes back
 // through a mouse move of its own.
 void RefreshCursor(WindowHandle window) {
@@ -77,30 +105,24 @@ void PressButton(WindowHandle window, WindowHandle button, int32_t command, Extr
 }
 
 LResult OnChar(WindowHandle window, uint32_t character) {
+    // The letter shortcuts while playing: either case presses the control
+    // button in that slot.
+    struct Shortcut {
+        uint32_t upper, lower;
+        int slot;
+        int32_t command;
+        ExtraPause extra;
+    };
+    static constexpr Shortcut kShortcuts[] = {
+        {'C', 'c', 2, ID_CLEAR, ExtraPause::No}, {'I', 'i', 4, ID_INFO, ExtraPause::No},
+        {'P', 'p', 1, ID_PRINT, ExtraPause::No}, {'Q', 'q', 0, ID_QUIT, ExtraPause::Yes},
+        {'S', 's', 3, ID_SOLVE, ExtraPause::No},
+    };
     if (appState == StatePlaying) {
-        switch (character) {
-            case 'C':
-            case 'c':
-                PressButton(window, controlButtons[2].hWnd, ID_CLEAR, ExtraPause::No);
-                break;
-            case 'I':
-            case 'i':
-                PressButton(window, controlButtons[4].hWnd, ID_INFO, ExtraPause::No);
-                break;
-            case 'P':
-            case 'p':
-                PressButton(window, controlButtons[1].hWnd, ID_PRINT, ExtraPause::No);
-                break;
-            case 'Q':
-            case 'q':
-                PressButton(window, controlButtons[0].hWnd, ID_QUIT, ExtraPause::Yes);
-                break;
-            case 'S':
-            case 's':
-                PressButton(window, controlButtons[3].hWnd, ID_SOLVE, ExtraPause::No);
-                break;
-            default:
-                break;
+        for (const Shortcut& s : kShortcuts) {
+            if (character != s.upper && character != s.lower) continue;
+            PressButton(window, controlButtons[s.slot].hWnd, s.command, s.extra);
+            break;
         }
     }
     window_system().set_focus(window);
@@ -146,18 +168,10 @@ LResult OnLeftClick(WindowHandle window, LParam position) {
     LoadPages& pages = GetLoadPages();
     if (!pages.IsPointOnDIBFillLocation(px, py, fillCode)) return 0;
     ShowWaitAndDisable(window);
-    WindowPagePainter painter(window);
-    WindowMessagePump pump;
-    EffectPlayer sound;
-    FillHooks hooks;
-    hooks.clock = &GetClock();
-    hooks.painter = &painter;
-    hooks.pump = &pump;
-    hooks.sound = &sound;
-    hooks.random_no_repeat = [](int lo, int hi) { return RandomNoRepeat(lo, hi); };
-    pages.FillAt(hooks, px, py, fillCode);
-    window_system().enable_window(window, true);
-    DrainInput(window);
+    WindowFillHooks window_hooks(window);
+    window_hooks.hooks.random_no_repeat = [](int lo, int hi) { return RandomNoRepeat(lo, hi); };
+    pages.FillAt(window_hooks.hooks, px, py, fillCode);
+    EnableAndDrain(window);
     pages.MarkPainted();
     RefreshCursor(window);
     return 0;
@@ -167,17 +181,9 @@ LResult OnClear(WindowHandle window) {
     LoadPages& pages = GetLoadPages();
     if (pages.IsBlank()) return 0;
     ShowWaitAndDisable(window);
-    WindowPagePainter painter(window);
-    WindowMessagePump pump;
-    EffectPlayer sound;
-    FillHooks hooks;
-    hooks.clock = &GetClock();
-    hooks.painter = &painter;
-    hooks.pump = &pump;
-    hooks.sound = &sound;
-    pages.ClearPage(hooks);
-    window_system().enable_window(window, true);
-    DrainInput(window);
+    WindowFillHooks window_hooks(window);
+    pages.ClearPage(window_hooks.hooks);
+    EnableAndDrain(window);
     pages.MarkBlank();
     RefreshCursor(window);
     return 0;

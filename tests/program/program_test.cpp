@@ -500,6 +500,17 @@ TEST_F(ProgramTest, QuitKeySavesThePageAndEnds) {
         << "written back in its 8-bit form, was " << size_before;
 }
 
+TEST_F(ProgramTest, QuitLetterEndsTheProgramInEitherCase) {
+    for (const char letter : {'q', 'Q'}) {
+        StartToFirstPage();
+        backend().type(letter);
+        session().run_until_idle();
+        EXPECT_TRUE(session().ended()) << letter;
+        EXPECT_EQ(session().exit_code(), 0) << letter;
+        m_session.reset();
+    }
+}
+
 TEST_F(ProgramTest, PageKeysTurnTheRingAndKeepTheColouringOfThePageLeft) {
     StartToFirstPage();
     struct Case {
