@@ -3,6 +3,8 @@
 // pictures and the page files, for tests to compare the real screen with.
 // Header-only; the caller has set the resource folder and the working folder.
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "dialogs/drawbrdr.h"
 #include "pages/load_pages.h"
@@ -12,6 +14,24 @@
 #include "ui/resource_images.h"
 
 namespace huepad::testing {
+
+// Where the screen differs from the expected picture: the count and the first
+// differing pixel, for the failure message.
+struct Difference {
+    int count = 0;
+    int x = -1;
+    int y = -1;
+    uint32_t shown = 0;
+    uint32_t expected = 0;
+};
+
+inline std::string Describe(const Difference& d) {
+    if (d.count == 0) return "same";
+    char text[128];
+    std::snprintf(text, sizeof text, "%d pixels differ, first at (%d, %d): shown %06X, expected %06X", d.count, d.x,
+                  d.y, d.shown, d.expected);
+    return text;
+}
 
 inline void DrawColorAndSwatchFaces(DeviceContext& dc, int32_t color, int32_t swatch) {
     for (const ButtonSlot& s : colorButtons)

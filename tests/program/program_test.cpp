@@ -40,23 +40,8 @@ struct ShownBox {
     unsigned flags = 0;
 };
 
-// Where a picture differs from what the screen shows: the count and the
-// first differing pixel, for the failure message.
-struct Difference {
-    int count = 0;
-    int x = -1;
-    int y = -1;
-    uint32_t shown = 0;
-    uint32_t expected = 0;
-};
-
-std::string Describe(const Difference& d) {
-    if (d.count == 0) return "same";
-    char text[128];
-    std::snprintf(text, sizeof text, "%d pixels differ, first at (%d, %d): shown %06X, expected %06X", d.count, d.x,
-                  d.y, d.shown, d.expected);
-    return text;
-}
+using testing::Describe;
+using testing::Difference;
 
 class ProgramTest : public ::testing::Test {
 protected:

@@ -72,20 +72,11 @@ void Xdotool(const std::string& args) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+using testing::Describe;
+using testing::Difference;
+
 // Pixels of `shot` in a rectangle that differ from `expected` at the same
 // place; `skip` leaves some out.
-struct Difference {
-    int count = 0;
-    int x = -1, y = -1;
-    uint32_t shown = 0, wanted = 0;
-};
-std::string Describe(const Difference& d) {
-    if (d.count == 0) return "same";
-    char text[128];
-    std::snprintf(text, sizeof text, "%d pixels differ, first at (%d, %d): shown %06X, expected %06X", d.count, d.x,
-                  d.y, d.shown, d.wanted);
-    return text;
-}
 Difference Compare(const Shot& shot, const Bitmap& expected, const Rect& r,
                    const std::function<bool(int, int)>& skip = nullptr) {
     Difference d;
