@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -134,11 +135,15 @@ public:
     void sleep_ms(uint32_t) override {}
 };
 
-// An audio device stand-in: renders the synthesizer 256 frames at a time on
-// absolute deadlines, as a sound card's callback would.
+// Frames per block of the sound-card stand-in below.
+constexpr int kRenderBlock = 256;
+
+// An audio device stand-in: renders `block` frames at a time on absolute
+// deadlines, as a sound card's callback would. `render` gets the number of
+// the block's first frame.
 class PacedRenderer {
 public:
-    PacedRenderer(fluid_synth_t* synth, int block) : m_synth(synth), m_block(block) {
+    PacedRenderer(int block, std::function<void(int64_t frame)> render) : m_block(block), m_render(std::move(render)) {
         m_thread = std::thread([this] { run(); });
     }
     ~PacedRenderer() {
@@ -148,48 +153,18 @@ public:
 
 private:
     void run() {
-        std::vector<float> l(m_block), r(m_block);
-        const auto period = std::chrono::nanoseconds(static_cast<int64_t>(m_block * 1e9 / 44100));
-        auto due = Clock::now();
-        while (!m_stop) {
-            fluid_synth_write_float(m_synth, m_block, l.data(), 0, 1, r.data(), 0, 1);
-            due += period;
-            std::this_thread::sleep_until(due);
-        }
-    }
-    fluid_synth_t* m_synth;
-    int m_block;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
-// The same for the built-in synthesizer, through its AudioSource side.
-class PacedSourceRenderer {
-public:
-    PacedSourceRenderer(midi::BuiltInSynth& synth, int block) : m_synth(synth), m_block(block) {
-        m_thread = std::thread([this] { run(); });
-    }
-    ~PacedSourceRenderer() {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    void run() {
-        std::vector<float> out(2 * m_block);
         const auto period = std::chrono::nanoseconds(static_cast<int64_t>(m_block * 1e9 / 44100));
         auto due = Clock::now();
         int64_t frame = 0;
         while (!m_stop) {
-            std::fill(out.begin(), out.end(), 0.0f);
-            m_synth.mix_into(out.data(), m_block, frame);
+            m_render(frame);
             frame += m_block;
             due += period;
             std::this_thread::sleep_until(due);
         }
     }
-    midi::BuiltInSynth& m_synth;
     int m_block;
+    std::function<void(int64_t)> m_render;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
@@ -218,7 +193,11 @@ Stats run_fluid_player(const std::string& path, const DenseSong& song, double se
     fluid_player_set_playback_callback(player, &fluid_playback, synth);
     fluid_player_add(player, path.c_str());
     // The synthesizer is rendered in both modes, as a sound card would.
-    auto renderer = std::make_unique<PacedRenderer>(synth, 256);
+    auto renderer = std::make_unique<PacedRenderer>(
+        kRenderBlock,
+        [synth, l = std::vector<float>(kRenderBlock), r = std::vector<float>(kRenderBlock)](int64_t) mutable {
+            fluid_synth_write_float(synth, kRenderBlock, l.data(), 0, 1, r.data(), 0, 1);
+        });
     const auto start = Clock::now();
     fluid_player_play(player);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds + 0.2));
@@ -235,7 +214,10 @@ Stats run_sequencer(const std::string& path, const DenseSong& song, double secon
     synth.load_soundfont(midi::BuiltInSynth::find_soundfont());
     Recorder rec(song.messages + 1000);
     RecordingOutput out(rec, synth);
-    PacedSourceRenderer renderer(synth, 256);
+    PacedRenderer renderer(kRenderBlock, [&synth, mix = std::vector<float>(2 * kRenderBlock)](int64_t frame) mutable {
+        std::fill(mix.begin(), mix.end(), 0.0f);
+        synth.mix_into(mix.data(), kRenderBlock, frame);
+    });
     WatchedTimer timer;
     NoSleep no_sleep;
     MIDIMESSAGES seq;
