@@ -87,6 +87,12 @@ int64_t BuiltInSynth::now_ns() {
 void BuiltInSynth::post_short(uint32_t packed) {
     // A word without a status byte means nothing to a synthesizer.
     if ((packed & 0x80u) == 0) return;
+    post(packed);
+}
+
+void BuiltInSynth::post_reset() { post(0); }
+
+void BuiltInSynth::post(uint32_t packed) {
     std::lock_guard<std::mutex> lock(m_sendMutex);
     const uint64_t head = m_head.load(std::memory_order_relaxed);
     if (head - m_tail.load(std::memory_order_acquire) >= kQueueSize) {
@@ -94,17 +100,6 @@ void BuiltInSynth::post_short(uint32_t packed) {
         return;
     }
     m_queue[head & (kQueueSize - 1)] = Event{packed, now_ns()};
-    m_head.store(head + 1, std::memory_order_release);
-}
-
-void BuiltInSynth::post_reset() {
-    std::lock_guard<std::mutex> lock(m_sendMutex);
-    const uint64_t head = m_head.load(std::memory_order_relaxed);
-    if (head - m_tail.load(std::memory_order_acquire) >= kQueueSize) {
-        m_dropped.fetch_add(1);
-        return;
-    }
-    m_queue[head & (kQueueSize - 1)] = Event{0, now_ns()};
     m_head.store(head + 1, std::memory_order_release);
 }
 

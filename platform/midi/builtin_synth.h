@@ -65,6 +65,8 @@ private:
         uint32_t packed;  // 0: reset
         int64_t stamp_ns;
     };
+    // Queues an event stamped now, or counts it dropped when the queue is full.
+    void post(uint32_t packed);
     void apply(uint32_t packed);
     void render(float* out, int from, int to);
     int64_t now_ns();
