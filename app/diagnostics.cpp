@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
 #include "util/clock.h"
@@ -22,6 +23,9 @@ int Log(const char* format, ...) {
     char stamp[16];
     std::snprintf(stamp, sizeof stamp, "%i:  ", static_cast<int>(GetClock().now_ms() / 100));
     if (logEnabled == 0) return 1;
+    // One line at a time, whichever thread writes it.
+    static std::mutex one_line;
+    std::lock_guard<std::mutex> hold(one_line);
     // Every line opens and closes the file anew, so a crash loses nothing.
     std::FILE* file = std::fopen("log.txt", "a+");
     if (!file) return 0;
@@ -63,7 +67,8 @@ int ShowMessageBox(const std::string& text, const std::string& caption, unsigned
 
 int AssertFailed(const char* expression, const char* file, unsigned line) {
     // Formatted whole: the report is only useful if nothing is cut.
-    const int size = std::snprintf(nullptr, 0, "at line %u in file %s: \"%s\": OK to continue.", line, file, expression);
+    const int size =
+        std::snprintf(nullptr, 0, "at line %u in file %s: \"%s\": OK to continue.", line, file, expression);
     std::string report(static_cast<size_t>(size), '\0');
     std::snprintf(report.data(), report.size() + 1, "at line %u in file %s: \"%s\": OK to continue.", line, file,
                   expression);

@@ -1,7 +1,8 @@
 #pragma once
 // Diagnostics and message texts: the log, the last-error report, the
-// assertion report and the string table. Used from the UI thread only; the
-// music timer thread never logs.
+// assertion report and the string table. Used from the UI thread, except
+// Log, which the synthesizer's messages also reach from the audio and music
+// timer threads (a line at a time, see platform/midi/synth_messages.h).
 #include <cstdint>
 #include <functional>
 #include <string>

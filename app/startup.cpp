@@ -9,6 +9,8 @@
 #include "app/single_instance.h"
 #include "dialogs/drawbrdr.h"
 #include "music/midi_manager.h"
+#include "pages/leftovers.h"
+#include "pages/page_counter.h"
 #include "platform/audio/sdl_audio_stream.h"
 #include "platform/midi/system_music.h"
 #include "platform/sdl/sdl_backend.h"
@@ -151,6 +153,8 @@ void OnDestroy(WindowHandle window) {
 int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) {
     ResetUiState();
     ResetButtonSlots();
+    // A save cut short by a kill leaves its temporary beside the page.
+    RemoveLeftoverPageTempFiles(kPageFolder);
     publishTo = options.guard;
     WindowSystem ws(std::move(backend));
     install_message_box();

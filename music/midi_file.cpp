@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <vector>
 
 namespace huepad::music {
 
@@ -44,19 +43,23 @@ constexpr const char* kFormat2 = "The format of this MIDI file is not supported 
 constexpr const char* kNoMemory = "Error encountered when allocating memory for this file.";
 constexpr const char* kTrackChunk = "Error encountered when reading track chunk.";
 
-// A file opened for reading, closed on every way out.
+// A regular file opened for reading, closed on every way out. The open
+// never waits (a FIFO without a writer would block it for good), and
+// anything but a regular file in the music file's place (a FIFO, a device,
+// a folder) is a file that does not open.
 class InputFile {
 public:
     explicit InputFile(const char* path) {
-        m_fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        m_fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (m_fd < 0) return;
         struct stat st {};
-        if (::fstat(m_fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(m_fd);
             m_fd = -1;
             return;
         }
-        m_regular = S_ISREG(st.st_mode);
+        const int flags = ::fcntl(m_fd, F_GETFL);
+        if (flags >= 0) ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK);
         m_size = static_cast<uint64_t>(st.st_size);
     }
     ~InputFile() {
@@ -82,26 +85,14 @@ public:
     }
 
     void skip(uint32_t count) {
-        if (m_regular) {
-            if (::lseek(m_fd, static_cast<off_t>(count), SEEK_CUR) >= 0) m_pos += count;
-            return;
-        }
-        uint8_t scratch[256];
-        while (count > 0) {
-            const size_t n = count < sizeof scratch ? count : sizeof scratch;
-            if (!read_exact(scratch, n)) return;
-            count -= static_cast<uint32_t>(n);
-        }
+        if (::lseek(m_fd, static_cast<off_t>(count), SEEK_CUR) >= 0) m_pos += count;
     }
 
-    // Whether a body of `count` bytes can still be there. Only a regular
-    // file knows its size; a pipe is read in pieces instead.
-    bool has_regular_size() const { return m_regular; }
+    // What is left of the file: a body longer than that cannot be there.
     uint64_t remaining() const { return m_pos < m_size ? m_size - m_pos : 0; }
 
 private:
     int m_fd = -1;
-    bool m_regular = false;
     uint64_t m_size = 0;
     uint64_t m_pos = 0;
 };
@@ -112,27 +103,12 @@ uint32_t be32(const uint8_t* p) {
 int16_t be16(const uint8_t* p) { return static_cast<int16_t>((uint16_t{p[0]} << 8) | uint16_t{p[1]}); }
 
 // Reads a track body of `length` bytes. A length larger than what is left in
-// the file is a short read, found before anything is allocated; from a pipe
-// the buffer grows only with the bytes that actually arrive.
+// the file is a short read, found before anything is allocated.
 MidiLoadMessage read_track_body(InputFile& file, MIDI_TRACK& track, uint32_t length) {
-    if (file.has_regular_size()) {
-        if (length > file.remaining()) return kTrackChunk;
-        track.data.reset(new (std::nothrow) uint8_t[length == 0 ? 1 : length]());
-        if (!track.data) return kNoMemory;
-        if (!file.read_exact(track.data.get(), length)) return kTrackChunk;
-        return std::nullopt;
-    }
-    std::vector<uint8_t> body;
-    constexpr uint32_t kPiece = 64 * 1024;
-    while (body.size() < length) {
-        const size_t n = std::min<size_t>(kPiece, length - body.size());
-        const size_t at = body.size();
-        body.resize(at + n);
-        if (!file.read_exact(body.data() + at, n)) return kTrackChunk;
-    }
+    if (length > file.remaining()) return kTrackChunk;
     track.data.reset(new (std::nothrow) uint8_t[length == 0 ? 1 : length]());
     if (!track.data) return kNoMemory;
-    if (length > 0) std::memcpy(track.data.get(), body.data(), length);
+    if (!file.read_exact(track.data.get(), length)) return kTrackChunk;
     return std::nullopt;
 }
 
@@ -251,8 +227,7 @@ MidiLoadMessage LoadMidiFile(const char* path, MIDI_FILE& record) {
     record.division = be16(header + 12);
     if (record.division < 0) return kSmpte;
     record.tempo = 500000;
-    if (record.format < 0 || record.format > 2 || (record.format == 0 && record.track_count != 1))
-        return kInconsistent;
+    if (record.format < 0 || record.format > 2 || (record.format == 0 && record.track_count != 1)) return kInconsistent;
     if (record.format == 2) return kFormat2;
 
     if (record.track_count < 0) return kNoMemory;

@@ -170,6 +170,7 @@ void MIDIMESSAGES::start_timer(MIDI_FILE& song) {
         return;
     }
     std::lock_guard<std::mutex> hold(m_startMutex);
+    m_callbacksThisRun = 0;
     song.timer_id = timer->set_event(song.timer_period, &MIDIMESSAGES::TimerProc, this);
     m_liveTimer.store(song.timer_id);
 }
@@ -270,6 +271,7 @@ void MIDIMESSAGES::run_timer(uint32_t timer_id) {
     // stored its id in the song.
     { std::lock_guard<std::mutex> barrier(m_startMutex); }
     t_inTimerProc = true;
+    ++m_callbacksThisRun;
     MIDI_FILE& song = objFile;
     int active = 0;
     // A released song keeps its track count but has no table.
@@ -320,6 +322,15 @@ void MIDIMESSAGES::run_timer(uint32_t timer_id) {
         if (calls >= 3.0) m_platform.timer->hint_quiet(timer_id, static_cast<uint32_t>(std::min(calls - 2.0, 1e6)));
     }
     if (active == 0) {
+        const uint32_t period = std::max<uint32_t>(song.timer_period, 1);
+        const uint32_t min_callbacks = (kMinLoopMs + period - 1) / period;
+        if (m_callbacksThisRun < min_callbacks && m_platform.timer) {
+            // Too short a song: nothing to do until the loop's time is up.
+            const uint32_t left = min_callbacks - m_callbacksThisRun;
+            if (left >= 2) m_platform.timer->hint_quiet(timer_id, left - 1);
+            t_inTimerProc = false;
+            return;
+        }
         // The live timer id stays set until a new timer replaces it, so a
         // stop from the UI thread always has a timer to wait for.
         if (m_platform.timer) m_platform.timer->kill_event(timer_id);

@@ -67,12 +67,19 @@ private:
     void start_timer(MIDI_FILE& song);
     double step(const MIDI_FILE& song) const;
 
+    // A song that ends sooner than this after its start waits, silent, for
+    // the rest of it before it is read and started again: a song of no
+    // length (or almost none) would otherwise be read from disk and started
+    // in every callback, a thousand times a second.
+    static constexpr uint32_t kMinLoopMs = 1000;
+
     MusicPlatform m_platform;
+    uint32_t m_callbacksThisRun = 0;       // timer thread; since the song's timer was set
     std::unique_ptr<MidiOutput> m_device;  // what objFile.hMidiOut points to
     int m_deviceOpenings = 0;              // the handle value the log shows
     std::atomic<uint32_t> m_liveTimer{0};  // the timer set for this object, 0 when none
     std::atomic<bool> m_haltRequested{false};
-    std::mutex m_startMutex;               // a new timer's first callback waits for its id to be stored
+    std::mutex m_startMutex;  // a new timer's first callback waits for its id to be stored
 };
 
 }  // namespace huepad::music

@@ -7,6 +7,15 @@
 
 namespace huepad::music {
 
+uint32_t next_quiet(uint32_t quiet_left, uint32_t hinted) {
+    // Inside a stretch of quiet calls (made late, back to back) a new hint
+    // may shorten it but never push its end further out: each of those
+    // calls hints again, and with a capped count each would move the wake-up
+    // on by a call, so the timer would wake every period, only later.
+    if (quiet_left > 0) return std::min(quiet_left, hinted);
+    return std::min(hinted, kMaxQuietCalls);
+}
+
 ThreadTimer::~ThreadTimer() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -42,7 +51,7 @@ void ThreadTimer::kill_event(uint32_t timer_id) {
 void ThreadTimer::hint_quiet(uint32_t timer_id, uint32_t callbacks) {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (Event& e : m_events)
-        if (e.id == timer_id) e.quiet = std::min<uint32_t>(callbacks, kMaxQuiet);
+        if (e.id == timer_id) e.quiet = next_quiet(e.quiet, callbacks);
 }
 
 void ThreadTimer::run() {
@@ -86,8 +95,14 @@ void ThreadTimer::run() {
 uint32_t VirtualTimer::set_event(uint32_t period_ms, Callback callback, void* user) {
     const uint32_t id = m_nextId++;
     const uint32_t period = std::max<uint32_t>(period_ms, 1);
-    m_events.push_back(Event{id, period, callback, user, m_now + period});
+    m_events.push_back(Event{id, period, callback, user, m_now + period, 0, UINT64_MAX});
     return id;
+}
+
+void VirtualTimer::hint_quiet(uint32_t timer_id, uint32_t callbacks) {
+    m_lastQuietHint = callbacks;
+    for (Event& e : m_events)
+        if (e.id == timer_id) e.quiet = next_quiet(e.quiet, callbacks);
 }
 
 void VirtualTimer::kill_event(uint32_t timer_id) {
@@ -105,7 +120,15 @@ void VirtualTimer::advance_ms(uint32_t ms) {
             // A callback may have killed this timer or set others meanwhile.
             auto it = std::find_if(m_events.begin(), m_events.end(), [&](const Event& e) { return e.id == id; });
             if (it == m_events.end()) continue;
+            // When a ThreadTimer would make this call: at its due time, or
+            // with the quiet calls before it at the end of their stretch.
+            // Calls made at one time are one wake-up of its thread.
+            const uint64_t made_at = it->due + uint64_t{it->quiet} * it->period;
+            if (made_at != it->last_made_at) ++m_wakeUps;
+            it->last_made_at = made_at;
             it->due += it->period;
+            ++m_calls;
+            if (it->quiet > 0) --it->quiet;
             const Event call = *it;
             call.callback(call.id, 0, call.user, 0, 0);
         }

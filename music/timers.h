@@ -14,6 +14,14 @@
 
 namespace huepad::music {
 
+// The most calls one hint_quiet lets a timer sleep through: a quarter of a
+// second at 1 ms, far inside the real timer's one-second catch-up.
+constexpr uint32_t kMaxQuietCalls = 250;
+
+// The quiet calls a timer keeps after a callback hinted `hinted` while
+// `quiet_left` were still to come (both timers follow this rule).
+uint32_t next_quiet(uint32_t quiet_left, uint32_t hinted);
+
 // One thread serves every timer of this object; it is started by the first
 // set_event and sleeps on a condition variable while no timer is set.
 // Deadlines are absolute (each one period after the last), so the callback
@@ -51,8 +59,6 @@ private:
     };
     void run();
 
-    // A quarter of a second at most, far inside the one-second catch-up.
-    static constexpr uint32_t kMaxQuiet = 250;
     std::mutex m_mutex;
     std::condition_variable m_wake;  // a timer was set or the thread must end
     std::condition_variable m_idle;  // a callback returned
@@ -74,9 +80,13 @@ public:
     void end_period(uint32_t) override { ++m_endCount; }
     uint32_t set_event(uint32_t period_ms, Callback callback, void* user) override;
     void kill_event(uint32_t timer_id) override;
-    // Calls run in lockstep here; the hint is only kept for tests to read.
-    void hint_quiet(uint32_t, uint32_t callbacks) override { m_lastQuietHint = callbacks; }
+    // Calls run in lockstep here, quiet or not; the hint is kept, and the
+    // wake-ups a ThreadTimer would have made for the same calls and hints
+    // are counted, so tests can see what a song costs.
+    void hint_quiet(uint32_t timer_id, uint32_t callbacks) override;
     uint32_t last_quiet_hint() const { return m_lastQuietHint; }
+    uint64_t calls() const { return m_calls; }
+    uint64_t wake_ups() const { return m_wakeUps; }
 
     // Moves time on by `ms`, one millisecond at a time, calling every timer
     // that falls due.
@@ -93,9 +103,13 @@ private:
         Callback callback;
         void* user;
         uint64_t due;
+        uint32_t quiet;
+        uint64_t last_made_at;
     };
     std::vector<Event> m_events;
     uint64_t m_now = 0;
+    uint64_t m_calls = 0;
+    uint64_t m_wakeUps = 0;
     uint32_t m_nextId = 1;
     int m_beginCount = 0;
     int m_endCount = 0;

@@ -62,9 +62,10 @@ constexpr int kClearStartWave = 37;
 // and counts at the end, much faster (the resources generator's path).
 //
 // The clock is read at the start of a fill and at each frame (a tick count
-// read between frames would be seen by nobody). It must move: at each frame
-// the fill waits for the tick count to change, so a VirtualClock in tests
-// needs a non-zero step per read or a painter or pump that advances it.
+// read between frames would be seen by nobody). At a frame in the same tick
+// as the one before, the fill waits for the next tick with
+// Clock::wait_until_ms: the system clock sleeps until it begins, a
+// VirtualClock jumps there (or, with a step per read, is read until then).
 struct FillHooks {
     Clock* clock = nullptr;
     PagePainter* painter = nullptr;

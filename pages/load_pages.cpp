@@ -14,21 +14,25 @@ namespace huepad {
 
 namespace {
 
-constexpr uint16_t kStringCaption = 5;     // "Huepad"
-constexpr uint16_t kStringNotAPage = 7;    // "This is not a huepad page."
-constexpr uint16_t kStringMissing = 8;     // "The file %s is missing."
+constexpr uint16_t kStringCaption = 5;                                  // "Huepad"
+constexpr uint16_t kStringNotAPage = 7;                                 // "This is not a huepad page."
+constexpr uint16_t kStringMissing = 8;                                  // "The file %s is missing."
 constexpr size_t kBitmapInfoSize = kInfoHeaderSize + kColourTableSize;  // 1064
 
 // Why a layer's headers cannot describe a layer we can hold, or null when
-// they can. The width is checked before anything is sized from it, so a
-// damaged header never makes the readers allocate more than 8192 x 8192.
+// they can. The size is checked before anything is sized from it, so a
+// damaged header never makes the readers allocate for more than the screen.
 const char* dimension_problem(const BitmapInfoHeader& info) {
     if (info.biWidth <= 0) return "width not positive";
     if (info.biHeight <= 0) return "height not positive";
-    if (info.biWidth > kMaxLayerSide) return "width above 8192";
-    if (info.biHeight > kMaxLayerSide) return "height above 8192";
+    if (info.biWidth > kMaxLayerWidth) return "width above the screen's 1024";
+    if (info.biHeight > kMaxLayerHeight) return "height above the screen's 768";
     return nullptr;
 }
+
+// Whether holding `held` bytes is more than a file of `file_size` bytes can
+// stand for (see kMaxHeldBytesPerFileByte).
+bool more_than_file_allows(uint64_t held, uint64_t file_size) { return held > kMaxHeldBytesPerFileByte * file_size; }
 
 // Eight output bytes for each input byte of a 1-bit row, most significant
 // bit first: set bits are blank, clear bits line.
@@ -86,6 +90,7 @@ int LoadPages::LoadCOL(const std::string& colName, const std::string& topName) {
         Log("LoadPages::LoadCOL : hFile %i", file.handle());
         if (!file.is_open()) {
             Log("LoadPages::LoadCOL : error _lopen hFile %i", file.handle());
+            if (file.not_regular()) Log("LoadPages::LoadCOL : not a regular file: %s", colName.c_str());
             LogLastError();
             return 0;
         }
@@ -127,6 +132,9 @@ int LoadPages::LoadCOLFrom(ByteSource& source, const std::string& colName) {
         problem = "width not a multiple of 4";
     else if (bih.biBitCount != 1 && info_read < kBitmapInfoSize)
         problem = "colour table cut short";
+    else if (more_than_file_allows(static_cast<uint64_t>(bih.biWidth) * static_cast<uint64_t>(bih.biHeight),
+                                   source.size()))
+        problem = "image far larger than the file";
     if (problem) {
         Log("LoadPages::LoadCOL : Not a page: %s (width %i height %i bits %i)", problem, static_cast<int>(bih.biWidth),
             static_cast<int>(bih.biHeight), static_cast<int>(bih.biBitCount));
@@ -152,7 +160,8 @@ int LoadPages::LoadCOLFrom(ByteSource& source, const std::string& colName) {
             const size_t start = static_cast<size_t>(row) * bytesperline;
             const size_t cnt = got > start ? std::min(bytesperline, got - start) : 0;
             if (cnt < bytesperline)
-                Log("LoadPages::LoadCOL : cnt %i  bytesperline %i", static_cast<int>(cnt), static_cast<int>(bytesperline));
+                Log("LoadPages::LoadCOL : cnt %i  bytesperline %i", static_cast<int>(cnt),
+                    static_cast<int>(bytesperline));
             const uint8_t* in = rows.data() + start;
             uint8_t* out = pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
             for (size_t b = 0; b < full_bytes; ++b, out += 8) std::memcpy(out, expand.bytes[in[b]], 8);
@@ -194,12 +203,14 @@ int LoadPages::LoadCOLFrom(ByteSource& source, const std::string& colName) {
 int LoadPages::LoadTopBMP(const std::string& name) {
     Log("LoadTopBMP %s", name.c_str());
     FileSource file(name);
+    if (file.not_regular()) Log("LoadPages::LoadTopBMP : not a regular file: %s", name.c_str());
     return LoadTrueColourLayer(file.is_open() ? &file : nullptr, name, "LoadTopBMP", m_lpDibTop, m_bmiTop, m_bmfTop);
 }
 
 int LoadPages::LoadSolveBMP(const std::string& name) {
     Log("LoadSolveBMP %s", name.c_str());
     FileSource file(name);
+    if (file.not_regular()) Log("LoadPages::LoadSolveBMP : not a regular file: %s", name.c_str());
     return LoadTrueColourLayer(file.is_open() ? &file : nullptr, name, "LoadSolveBMP", m_lpDibSolve, m_bmiSolve,
                                m_bmfSolve);
 }
@@ -235,15 +246,20 @@ int LoadPages::LoadTrueColourLayer(ByteSource* source, const std::string& name, 
     else if ((problem = dimension_problem(bih)) != nullptr) {
     } else if (bih.biBitCount != 16 && bih.biBitCount != 24 && bih.biBitCount != 32)
         problem = "not 16, 24 or 32 bits per pixel";
+    else if (more_than_file_allows(
+                 static_cast<uint64_t>(dib_stride(bih.biWidth, bih.biBitCount)) * static_cast<uint64_t>(bih.biHeight),
+                 source->size()))
+        problem = "image far larger than the file";
     if (problem) {
-        Log("LoadPages::%s : Not a page: %s (width %i height %i bits %i)", what, problem,
-            static_cast<int>(bih.biWidth), static_cast<int>(bih.biHeight), static_cast<int>(bih.biBitCount));
+        Log("LoadPages::%s : Not a page: %s (width %i height %i bits %i)", what, problem, static_cast<int>(bih.biWidth),
+            static_cast<int>(bih.biHeight), static_cast<int>(bih.biBitCount));
         show_layer_box(kStringNotAPage, name);
         return 0;
     }
     // Held: every row the drawing reads. biSizeImage bytes of the file are
     // read into it; anything the file does not hold stays zero.
-    const size_t need = static_cast<size_t>(dib_stride(bih.biWidth, bih.biBitCount)) * static_cast<size_t>(bih.biHeight);
+    const size_t need =
+        static_cast<size_t>(dib_stride(bih.biWidth, bih.biBitCount)) * static_cast<size_t>(bih.biHeight);
     std::vector<uint8_t> fresh(need, 0);
     source->read_at(bmf.bfOffBits, fresh.data(), std::min<size_t>(bih.biSizeImage, need));
     pixels.swap(fresh);
@@ -324,9 +340,11 @@ void LoadPages::PacingStart(Clock* clock) {
 
 void LoadPages::FrameTick(const FillHooks& hooks, int loop_wave) {
     if (hooks.clock) {
-        // At most one frame per tick: wait for the tick count to move on.
+        // At most one frame per tick: wait for the tick count to move on,
+        // asleep until the next tick begins rather than reading the clock
+        // round and round.
         m_nowTick = hooks.clock->now_ms();
-        while (m_nowTick == m_lastFrameTick) m_nowTick = hooks.clock->now_ms();
+        if (m_nowTick == m_lastFrameTick) m_nowTick = hooks.clock->wait_until_ms(m_lastFrameTick + 1);
         m_lastFrameTick = m_nowTick;
         if (m_loopSoundStarted == 0 && static_cast<int32_t>(m_nowTick - m_loopSoundDeadline) > 0) {
             if (hooks.sound) hooks.sound->LoopWave(loop_wave);
@@ -340,8 +358,7 @@ FillStats LoadPages::FillAt(const FillHooks& hooks, int32_t x, int32_t y, int co
     FillStats stats;
     // A seed off the page (or no page at all) has no region; a code outside
     // 0-255 could never be stored and would flood without end.
-    if (m_fillRunning || m_lpDib.empty() || x < 0 || x >= m_width || y < 0 || y >= m_height || code < 0 ||
-        code > 255)
+    if (m_fillRunning || m_lpDib.empty() || x < 0 || x >= m_width || y < 0 || y >= m_height || code < 0 || code > 255)
         return stats;
     m_fillRunning = true;
 

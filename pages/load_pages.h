@@ -14,9 +14,10 @@
 // Results follow the program's convention: 1 for success, 0 for failure.
 // Used from the UI thread only; nothing here locks.
 //
-// Damaged files: no page file can make a reader crash, read or write out of
-// bounds, or allocate more than its declared size needs (at most
-// kMaxLayerSide x kMaxLayerSide pixels). A file is read into a fresh layer
+// Damaged files: no page file can make a reader crash, hang, read or write
+// out of bounds, or allocate more than its declared size needs (at most the
+// 1024 x 768 screen, and at most kMaxHeldBytesPerFileByte bytes for each
+// byte of the file). Only regular files are read. A file is read into a fresh layer
 // and only a file that was accepted replaces the current one, so a rejected
 // file leaves the store exactly as it was.
 #include <cstdint>
@@ -181,8 +182,8 @@ public:
     std::vector<uint8_t>& print_buffer() { return m_lpDibPrint; }
 
 private:
-    int LoadTrueColourLayer(ByteSource* source, const std::string& name, const char* what,
-                            std::vector<uint8_t>& pixels, BitmapInfoHeader& info, BitmapFileHeader& file);
+    int LoadTrueColourLayer(ByteSource* source, const std::string& name, const char* what, std::vector<uint8_t>& pixels,
+                            BitmapInfoHeader& info, BitmapFileHeader& file);
     void PacingStart(Clock* clock);
     void FrameTick(const FillHooks& hooks, int loop_wave);
 

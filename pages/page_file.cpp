@@ -208,7 +208,25 @@ size_t MemorySource::read_at(uint64_t offset, uint8_t* out, size_t n) {
     return count;
 }
 
-FileSource::FileSource(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+int OpenRegularFileForReading(const std::string& path, uint64_t* size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (size) *size = static_cast<uint64_t>(st.st_size);
+    return fd;
+}
+
+FileSource::FileSource(const std::string& path) {
+    m_fd = OpenRegularFileForReading(path, &m_size);
+    m_notRegular = m_fd < 0 && errno == EINVAL;
+}
 
 FileSource::~FileSource() {
     if (m_fd >= 0) ::close(m_fd);

@@ -37,9 +37,17 @@ constexpr int kPageHeight = 540;
 constexpr int kTopWidth = 844;
 constexpr int kTopHeight = 48;
 
-// Largest width or height any layer may declare. Far above any real page; it
-// only bounds what a damaged header can make the readers allocate.
-constexpr int kMaxLayerSide = 8192;
+// Largest width and height any layer may declare: the screen. Nothing larger
+// could be shown, and it bounds what a damaged header can make the readers
+// allocate.
+constexpr int kMaxLayerWidth = 1024;
+constexpr int kMaxLayerHeight = 768;
+
+// A layer is held whole (every row the drawing reads), yet never at more
+// than this many bytes for each byte of its file: a 1-bit page expands each
+// byte into eight pixels, and twice that still takes a page cut short to
+// half. A header that claims a large image over a few bytes is refused.
+constexpr uint64_t kMaxHeldBytesPerFileByte = 16;
 
 struct BitmapFileHeader {
     uint16_t bfType = 0;
@@ -125,18 +133,24 @@ public:
     virtual ~ByteSource() = default;
     // Copies up to n bytes from `offset` into out; returns how many arrived.
     virtual size_t read_at(uint64_t offset, uint8_t* out, size_t n) = 0;
+    // How many bytes there are to read.
+    virtual uint64_t size() const = 0;
 };
 
 class MemorySource final : public ByteSource {
 public:
     explicit MemorySource(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
     size_t read_at(uint64_t offset, uint8_t* out, size_t n) override;
+    uint64_t size() const override { return m_bytes.size(); }
 
 private:
     std::span<const uint8_t> m_bytes;
 };
 
 // A file opened for reading; the descriptor is closed by the destructor.
+// Only a regular file is opened: the open never waits (a FIFO without a
+// writer would block it for good), and a FIFO, device, socket or folder in
+// the file's place counts as a file that did not open (errno EINVAL).
 class FileSource final : public ByteSource {
 public:
     explicit FileSource(const std::string& path);
@@ -144,11 +158,22 @@ public:
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
     bool is_open() const { return m_fd >= 0; }
+    // Something is there, but it is not a regular file.
+    bool not_regular() const { return m_notRegular; }
     int handle() const { return m_fd; }  // -1 when the open failed
     size_t read_at(uint64_t offset, uint8_t* out, size_t n) override;
+    uint64_t size() const override { return m_size; }
 
 private:
     int m_fd = -1;
+    bool m_notRegular = false;
+    uint64_t m_size = 0;
 };
+
+// Opens `path` for reading without ever waiting, and only when it is a
+// regular file; -1 otherwise, with errno EINVAL when something else is
+// there. `size` (optional) gets the file's size. The descriptor is the
+// caller's and is in blocking mode again.
+int OpenRegularFileForReading(const std::string& path, uint64_t* size = nullptr);
 
 }  // namespace huepad

@@ -45,18 +45,17 @@ int run_page_info(int argc, char** args) {
         problem = "wrong magic (not \"HU\")";
     else if (got < sizeof bytes)
         problem = "info header cut short";
-    else if (bih.biWidth <= 0 || bih.biWidth > kMaxLayerSide)
-        problem = "width outside 1..8192";
-    else if (bih.biHeight <= 0 || bih.biHeight > kMaxLayerSide)
-        problem = "height outside 1..8192";
+    else if (bih.biWidth <= 0 || bih.biWidth > kMaxLayerWidth)
+        problem = "width outside 1..1024";
+    else if (bih.biHeight <= 0 || bih.biHeight > kMaxLayerHeight)
+        problem = "height outside 1..768";
     if (problem) {
         std::fprintf(stderr, "%s: not a page: %s\n", args[0], problem);
         return 1;
     }
     std::printf("magic=HU width=%d height=%d bits=%u offbits=%u size=%u imagesize=%u blank=%u\n",
                 static_cast<int>(bih.biWidth), static_cast<int>(bih.biHeight), unsigned{bih.biBitCount},
-                unsigned{bmf.bfOffBits}, unsigned{bmf.bfSize}, unsigned{bih.biSizeImage},
-                unsigned{bmf.bfReserved1});
+                unsigned{bmf.bfOffBits}, unsigned{bmf.bfSize}, unsigned{bih.biSizeImage}, unsigned{bmf.bfReserved1});
     return 0;
 }
 

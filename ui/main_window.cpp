@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/diagnostics.h"
@@ -42,13 +43,23 @@ void Redraw(WindowHandle button) {
 }
 
 // Makes sure "printer.dta" exists (one 32-bit 0 when made) and reads its
-// word. Every file error is ignored: the word then keeps 0.
+// word. Every file error is ignored: the word then keeps 0. Only a regular
+// file is read or made: the opens never wait, and a FIFO, device or folder
+// in its place is left alone.
 void EnsurePrinterFile() {
     printerSetting = 0;
-    int fd = open("printer.dta", O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        fd = open("printer.dta", O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) return;
+    constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd = open("printer.dta", kFlags);
+    const bool made = fd < 0;
+    if (made) fd = open("printer.dta", kFlags | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        Log("OnStart : printer.dta is not a regular file");
+        close(fd);
+        return;
+    }
+    if (made) {
         const int32_t zero = 0;
         (void)!write(fd, &zero, sizeof zero);
     }

@@ -1,5 +1,6 @@
 #include "util/clock.h"
 
+#include <cerrno>
 #include <ctime>
 
 namespace huepad {
@@ -9,6 +10,24 @@ uint32_t SystemClock::now_ms() {
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
                                  static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+}
+
+uint32_t SystemClock::wait_until_ms(uint32_t deadline_ms) {
+    for (;;) {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        const uint64_t now = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+        const int32_t left = static_cast<int32_t>(deadline_ms - static_cast<uint32_t>(now));
+        if (left <= 0) return static_cast<uint32_t>(now);
+        // The deadline on the monotonic clock's own scale: the start of
+        // millisecond `now + left`.
+        const uint64_t target = now + static_cast<uint64_t>(left);
+        timespec until{};
+        until.tv_sec = static_cast<time_t>(target / 1000u);
+        until.tv_nsec = static_cast<long>((target % 1000u) * 1000000u);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+        }
+    }
 }
 
 namespace {

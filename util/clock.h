@@ -12,12 +12,23 @@ public:
     // Milliseconds since an arbitrary fixed start; wraps after ~49 days like
     // any 32-bit tick count, so compare with unsigned subtraction.
     virtual uint32_t now_ms() = 0;
+    // Returns once the clock reads `deadline_ms` or later, with that
+    // reading. This one reads the clock until then; clocks that can do
+    // better sleep or move on instead.
+    virtual uint32_t wait_until_ms(uint32_t deadline_ms) {
+        uint32_t t = now_ms();
+        while (static_cast<int32_t>(t - deadline_ms) < 0) t = now_ms();
+        return t;
+    }
 };
 
 // Milliseconds since the system started (CLOCK_MONOTONIC).
 class SystemClock final : public Clock {
 public:
     uint32_t now_ms() override;
+    // Sleeps until the deadline (absolute, so an early wake-up or a signal
+    // only sleeps again for what is left), keeping the core free.
+    uint32_t wait_until_ms(uint32_t deadline_ms) override;
 };
 
 // A clock that only moves when told to. Optionally advances by a fixed step
@@ -30,6 +41,15 @@ public:
         const uint32_t t = m_now;
         m_now += m_step;
         return t;
+    }
+    // With a step per read it is read until the deadline, as any clock;
+    // without, time jumps there at once.
+    uint32_t wait_until_ms(uint32_t deadline_ms) override {
+        if (m_step == 0) {
+            if (static_cast<int32_t>(deadline_ms - m_now) > 0) m_now = deadline_ms;
+            return m_now;
+        }
+        return Clock::wait_until_ms(deadline_ms);
     }
     void advance_ms(uint32_t ms) { m_now += ms; }
     void set_ms(uint32_t ms) { m_now = ms; }

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/midi/synth_messages.h"
+
 namespace huepad::midi {
 
 namespace {
@@ -41,6 +43,7 @@ BuiltInSynth::BuiltInSynth(int sample_rate, int latency_frames, StampClock* cloc
     m_left.resize(kScratchFrames);
     m_right.resize(kScratchFrames);
     m_baseNs = now_ns();
+    RouteSynthMessagesToLog();
     m_settings = new_fluid_settings();
     if (!m_settings) return;
     fluid_settings_setnum(m_settings, "synth.sample-rate", sample_rate);
@@ -79,8 +82,7 @@ bool BuiltInSynth::load_soundfont(const std::string& path) {
 
 int64_t BuiltInSynth::now_ns() {
     if (m_clock) return m_clock->now_ns();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -97,8 +99,13 @@ void BuiltInSynth::post(uint32_t packed) {
     const uint64_t head = m_head.load(std::memory_order_relaxed);
     if (head - m_tail.load(std::memory_order_acquire) >= kQueueSize) {
         m_dropped.fetch_add(1);
+        if (!m_dropping) {
+            m_dropping = true;
+            synth_message_log().line("BuiltInSynth : queue full: the rest of this burst of messages is dropped");
+        }
         return;
     }
+    m_dropping = false;
     m_queue[head & (kQueueSize - 1)] = Event{packed, now_ns()};
     m_head.store(head + 1, std::memory_order_release);
 }
@@ -120,19 +127,32 @@ void BuiltInSynth::apply(uint32_t packed) {
     const int d1 = static_cast<int>((packed >> 8) & 0xFF);
     const int d2 = static_cast<int>((packed >> 16) & 0xFF);
     switch (status & 0xF0) {
-        case 0x80: fluid_synth_noteoff(m_synth, ch, d1); break;
+        case 0x80:
+            fluid_synth_noteoff(m_synth, ch, d1);
+            break;
         case 0x90:
             if (d2 == 0)
                 fluid_synth_noteoff(m_synth, ch, d1);
             else
                 fluid_synth_noteon(m_synth, ch, d1, d2);
             break;
-        case 0xA0: fluid_synth_key_pressure(m_synth, ch, d1, d2); break;
-        case 0xB0: fluid_synth_cc(m_synth, ch, d1, d2); break;
-        case 0xC0: fluid_synth_program_change(m_synth, ch, d1); break;
-        case 0xD0: fluid_synth_channel_pressure(m_synth, ch, d1); break;
-        case 0xE0: fluid_synth_pitch_bend(m_synth, ch, (d1 & 0x7F) | ((d2 & 0x7F) << 7)); break;
-        default: break;
+        case 0xA0:
+            fluid_synth_key_pressure(m_synth, ch, d1, d2);
+            break;
+        case 0xB0:
+            fluid_synth_cc(m_synth, ch, d1, d2);
+            break;
+        case 0xC0:
+            fluid_synth_program_change(m_synth, ch, d1);
+            break;
+        case 0xD0:
+            fluid_synth_channel_pressure(m_synth, ch, d1);
+            break;
+        case 0xE0:
+            fluid_synth_pitch_bend(m_synth, ch, (d1 & 0x7F) | ((d2 & 0x7F) << 7));
+            break;
+        default:
+            break;
     }
 }
 
@@ -168,14 +188,25 @@ void BuiltInSynth::mix_into(float* out, int frames, int64_t stream_frame) {
     const uint64_t head = m_head.load(std::memory_order_acquire);
     while (tail != head) {
         const Event& e = m_queue[tail & (kQueueSize - 1)];
-        const double target =
-            static_cast<double>(e.stamp_ns - m_baseNs) * rate_per_ns + m_offset + m_latencyFrames;
+        const double target = static_cast<double>(e.stamp_ns - m_baseNs) * rate_per_ns + m_offset + m_latencyFrames;
         const double at = std::floor(target - static_cast<double>(stream_frame));
         if (at >= frames) break;  // sounds in a later block
-        const int offset = at <= pos ? pos : static_cast<int>(at);
+        int offset = at <= pos ? pos : static_cast<int>(at);
+        int64_t step = (stream_frame + offset) / kSynthStepFrames;
+        if (step == m_burstStep && m_burstCount >= kMaxMessagesPerStep) {
+            // This step has taken all it can: on at the start of the next.
+            ++step;
+            offset = static_cast<int>(step * kSynthStepFrames - stream_frame);
+            if (offset >= frames) break;
+        }
+        if (step != m_burstStep) {
+            m_burstStep = step;
+            m_burstCount = 0;
+        }
         render(out, pos, offset);
         pos = offset;
         apply(e.packed);
+        ++m_burstCount;
         ++tail;
     }
     m_tail.store(tail, std::memory_order_release);

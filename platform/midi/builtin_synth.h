@@ -49,7 +49,8 @@ public:
     bool ready() const { return m_synth != nullptr && m_fontLoaded; }
 
     // Any thread, one at a time (the sequencer's stop order sees to that).
-    // Never blocks on the audio thread; a full queue drops the message.
+    // Never blocks on the audio thread; a full queue drops the message, and
+    // the first message dropped after one that was queued is logged.
     void post_short(uint32_t packed);
     void post_reset();
     // A MidiOutput that posts here; closing it resets the synthesizer.
@@ -80,15 +81,25 @@ private:
     int64_t m_baseNs = 0;
 
     static constexpr uint32_t kQueueSize = 8192;  // a power of two
+    // FluidSynth passes what it is told to its voices through a queue of its
+    // own that it empties once per step of 64 frames, and a burst of a few
+    // thousand messages at one instant overflows it. So at most this many
+    // messages are applied in one step; the rest of a burst goes on in the
+    // steps after (64 a step is 44,000 a second).
+    static constexpr int kSynthStepFrames = 64;
+    static constexpr int kMaxMessagesPerStep = 64;
     std::vector<Event> m_queue;
     std::atomic<uint64_t> m_head{0};  // written by senders
     std::atomic<uint64_t> m_tail{0};  // written by the audio thread
     std::mutex m_sendMutex;
     std::atomic<uint64_t> m_dropped{0};
+    bool m_dropping = false;  // senders, under m_sendMutex
 
     // Audio thread: stream frame = stamp in frames + offset, smoothed.
     bool m_anchored = false;
     double m_offset = 0.0;
+    int64_t m_burstStep = -1;  // the step the last message was applied in
+    int m_burstCount = 0;      // messages applied in it
     std::vector<float> m_left, m_right;
 };
 

@@ -836,7 +836,20 @@ void WindowSystem::set_capture(WindowHandle h) {
     if (find(h)) m_capture = h;
 }
 
-void WindowSystem::release_capture() { m_capture = {}; }
+void WindowSystem::release_capture() {
+    if (!m_capture) return;
+    m_capture = {};
+    // As if the mouse had moved where it is, ahead of any input already
+    // queued: the window under it sets the cursor again, and the main window
+    // takes the keyboard back from a button that was just clicked, so the
+    // next key reaches it.
+    InputEvent move;
+    move.kind = InputEvent::Kind::MouseMove;
+    move.position = m_mouse;
+    move.time = GetClock().now_ms();
+    move.buttons = m_mouse_buttons;
+    m_input.push_front(move);
+}
 
 void WindowSystem::set_icon(const IconImage& icon) { m_backend->set_icon(icon); }
 

@@ -1,14 +1,14 @@
 #include "music/midi_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <thread>
 
-#include <sys/stat.h>
-
+#include "tests/common/hostile_files.h"
 #include "tests/music/smf_builder.h"
 
 namespace huepad::music {
@@ -85,7 +85,8 @@ TEST(LoadMidiFile, HeaderChecksInTheirOrder) {
         {"RIFF wrapper", riff_wrapped(kGood), "ok 96"},
         {"RIFF wrapper cut short", Bytes(wrapped.begin(), wrapped.begin() + 30),
          "Error encountered when reading the MIDI file header."},
-        {"RIFF inside RIFF", riff_wrapped(riff_wrapped(kGood)), "Error encountered when reading the MIDI header chunk."},
+        {"RIFF inside RIFF", riff_wrapped(riff_wrapped(kGood)),
+         "Error encountered when reading the MIDI header chunk."},
         {"other chunk id", cat({{'M', 'T', 'h', 'x'}, Bytes(kGood.begin() + 4, kGood.end())}),
          "Error encountered when reading the MIDI header chunk."},
         {"header length 8", header8, "Error encountered when reading the MIDI header chunk."},
@@ -131,7 +132,8 @@ TEST(LoadMidiFile, TrackChunks) {
          "Error encountered when reading track chunk."},
         {"body shorter than its length", cat({header(1, 1, 96), short_body}),
          "Error encountered when reading track chunk."},
-        {"length far beyond the file", cat({header(1, 1, 96), oversize}), "Error encountered when reading track chunk."},
+        {"length far beyond the file", cat({header(1, 1, 96), oversize}),
+         "Error encountered when reading track chunk."},
         {"whatever follows the last track is not read", cat({kGood, {'g', 'a', 'r', 'b', 'a', 'g', 'e'}}), "ok 96"},
         {"empty track body", with_track({{}}), track_error("Track 0 Offset 0: Delta-time problem.")},
         {"second track fails", with_track({kOneNoteTrack, {0x00}}),
@@ -162,9 +164,12 @@ TEST(ScanTrack, EventsAndTheirMessages) {
         {"no first byte", {0x10}, "Track 0 Offset 1: First byte problem."},
         {"meta without type", {0x00, 0xFF}, "Track 0 Offset 2: Second byte problem on meta-event."},
         {"text meta without length", {0x00, 0xFF, 0x01}, "Track 0 Offset 3: Variable-length problem on meta-event."},
-        {"text meta length too large", {0x00, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
+        {"text meta length too large",
+         {0x00, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
          "Track 0 Offset 8: Variable-length problem on meta-event."},
-        {"text meta cut short", {0x00, 0xFF, 0x01, 0x05, 0x41}, "Track 0 Offset 4: Variable-length data on meta-event."},
+        {"text meta cut short",
+         {0x00, 0xFF, 0x01, 0x05, 0x41},
+         "Track 0 Offset 4: Variable-length data on meta-event."},
         {"tempo without length", {0x00, 0xFF, 0x51}, "Track 0 Offset 3: Length problem on meta-event."},
         {"tempo cut short", {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1}, "Track 0 Offset 4: Data problem on meta-event."},
         {"tempo", cat({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, kEndOfTrack}), "ok 0"},
@@ -217,16 +222,20 @@ TEST(LoadMidiFile, SuccessLeavesPlaybackFieldsZero) {
     FreeTracks(song);  // no table: nothing to do
 }
 
-TEST(LoadMidiFile, ReadsFromAPipe) {
-    const std::string path = temp_path("fifo.mid");
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    const Bytes bytes = riff_wrapped(kGood);
-    std::thread writer([&] { testing::write_file(path, bytes); });
-    MIDI_FILE song;
-    EXPECT_EQ(LoadMidiFile(path.c_str(), song), std::nullopt);
-    writer.join();
-    std::filesystem::remove(path);
-    EXPECT_EQ(song.track_count, 1);
+// Only a regular file is read: a FIFO (with no writer), a device or a folder
+// in the song's place is a file that cannot be loaded, found at once.
+TEST(LoadMidiFile, NonRegularFilesCannotBeLoadedAndNeverBlock) {
+    for (const test::NonRegularCase& c : test::kNonRegularFiles) {
+        const std::string path = temp_path("not-a-file.mid");
+        std::filesystem::remove_all(path);
+        ASSERT_TRUE(test::make_non_regular(path, c.kind)) << c.name;
+        MIDI_FILE song;
+        MidiLoadMessage message;
+        test::finishes_within(10, c.name, [&] { message = LoadMidiFile(path.c_str(), song); });
+        std::filesystem::remove_all(path);
+        EXPECT_EQ(message, "File cannot be loaded for reading.") << c.name;
+        EXPECT_FALSE(song.tracks) << c.name;
+    }
 }
 
 #ifdef HUEPAD_ABC_FIXTURES

@@ -60,8 +60,8 @@ TEST_F(Sequencer, DeltaZeroEventsGoOutInTheFirstCallbackUnchanged) {
                    kEndOfTrack})}));
     EXPECT_TRUE(log.messages().empty()) << "nothing is sent before the first callback";
     timer.advance_ms(1);
-    const Sent expected = {{1, 0x403C90}, {1, 0x003C8F}, {1, 0x113CA1}, {1, 0x6407B2}, {1, 0x05C3},
-                           {1, 0x22D4},   {1, 0x4000E5}, {1, 0x413DE5}};
+    const Sent expected = {{1, 0x403C90}, {1, 0x003C8F}, {1, 0x113CA1}, {1, 0x6407B2},
+                           {1, 0x05C3},   {1, 0x22D4},   {1, 0x4000E5}, {1, 0x413DE5}};
     EXPECT_EQ(log.messages(), expected);
 }
 
@@ -96,8 +96,9 @@ TEST_F(Sequencer, TellsTheTimerHowManyCallsWillFindNothingDue) {
     // One tick per call; the next events are 100 and 40 ticks away: the 40th
     // call from now sends, the 39 before it cannot; two are kept in hand
     // against rounding.
-    play(smf(1, 500, {cat({{0x00, 0x90, 0x3C, 0x40}, vlq(100), {0x80, 0x3C, 0x40}, kEndOfTrack}),
-                      cat({vlq(40), {0x90, 0x40, 0x40}, kEndOfTrack})}));
+    play(smf(1, 500,
+             {cat({{0x00, 0x90, 0x3C, 0x40}, vlq(100), {0x80, 0x3C, 0x40}, kEndOfTrack}),
+              cat({vlq(40), {0x90, 0x40, 0x40}, kEndOfTrack})}));
     timer.advance_ms(1);
     EXPECT_EQ(timer.last_quiet_hint(), 38u);
     timer.advance_ms(39);
@@ -120,14 +121,16 @@ TEST_F(Sequencer, TempoInTheFirstTrackChangesTheStepForTheSecondInTheSameCallbac
 }
 
 TEST_F(Sequencer, EndOfSongResetsReloadsFromDiskAndRestartsUnderANewTimer) {
-    play(smf(0, 500, {cat({{0x00, 0x90, 0x3C, 0x40, 0x0A, 0xFF, 0x2F, 0x00}})}));
+    // 1010 ticks of 1 ms: a song longer than the shortest loop.
+    play(smf(0, 500, {cat({{0x00, 0x90, 0x3C, 0x40, 0x87, 0x72, 0xFF, 0x2F, 0x00}})}));
     timer.advance_ms(5);
     // The next loop must come from the file as it is now.
-    ASSERT_TRUE(testing::write_file(path, smf(0, 500, {cat({{0x00, 0x90, 0x40, 0x50, 0x0A, 0xFF, 0x2F, 0x00}})})));
-    timer.advance_ms(7);
+    ASSERT_TRUE(
+        testing::write_file(path, smf(0, 500, {cat({{0x00, 0x90, 0x40, 0x50, 0x87, 0x72, 0xFF, 0x2F, 0x00}})})));
+    timer.advance_ms(1007);
     std::vector<std::string> seen;
     for (const auto& e : log.entries()) seen.push_back(std::to_string(e.time_ms) + " " + e.what);
-    const std::vector<std::string> expected = {"1 msg", "11 reset", "11 sleep 10", "12 msg"};
+    const std::vector<std::string> expected = {"1 msg", "1011 reset", "1011 sleep 10", "1012 msg"};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(log.messages().back().second, 0x504090u);
     EXPECT_EQ(timer.live_timers(), 1u);
@@ -135,12 +138,18 @@ TEST_F(Sequencer, EndOfSongResetsReloadsFromDiskAndRestartsUnderANewTimer) {
     EXPECT_EQ(timer.end_count(), 1);
 }
 
-TEST_F(Sequencer, ASongWithNoTracksRestartsInEveryCallback) {
+// A song of no length is read and started again once a second, not in every
+// callback, and the timer may sleep through the calls between.
+TEST_F(Sequencer, ASongWithNoTracksRestartsOnceASecond) {
     play(testing::header(1, 0, 96));
-    timer.advance_ms(5);
-    EXPECT_EQ(log.count("reset"), 5);
+    timer.advance_ms(999);
+    EXPECT_EQ(log.count("reset"), 0);
+    EXPECT_EQ(timer.last_quiet_hint(), 1u) << "the calls before the restart are quiet";
+    timer.advance_ms(4001);
+    EXPECT_EQ(log.count("reset"), 5) << "restarted at 1000, 2000, 3000, 4000 and 5000 ms";
     EXPECT_EQ(timer.begin_count(), 6);
     EXPECT_EQ(timer.live_timers(), 1u);
+    EXPECT_LE(timer.wake_ups(), 5u * 8u) << "a few wake-ups a second";
 }
 
 TEST_F(Sequencer, WithNoDeviceOpenTheSongStillRunsAndLoops) {
@@ -149,8 +158,8 @@ TEST_F(Sequencer, WithNoDeviceOpenTheSongStillRunsAndLoops) {
     seq.User_Opendevice(nullptr);
     EXPECT_EQ(seq.objFile.hMidiOut.load(), nullptr);
     play(smf(0, 500, {cat({kNoteAt10, kEndOfTrack})}));
-    timer.advance_ms(35);
-    EXPECT_EQ(timer.begin_count(), 4) << "restarted at 11, 22 and 33";
+    timer.advance_ms(3500);
+    EXPECT_EQ(timer.begin_count(), 4) << "restarted at 1000, 2000 and 3000: a song shorter than a second waits";
     EXPECT_EQ(timer.live_timers(), 1u);
     EXPECT_EQ(log.count("sleep 10"), 3);
 }
@@ -170,7 +179,7 @@ TEST_F(Sequencer, AFailedLoadChangesNothing) {
 TEST_F(Sequencer, AReloadThatFailsLeavesTheSongSilent) {
     play(smf(0, 500, {cat({kNoteAt10, {0x0A, 0xFF, 0x2F, 0x00}})}));
     std::filesystem::remove(path);
-    timer.advance_ms(40);
+    timer.advance_ms(1040);
     EXPECT_EQ(log.messages(), (Sent{{11, 0x403C90}}));
     EXPECT_EQ(timer.live_timers(), 0u);
     EXPECT_EQ(seq.objFile.timer_running, 1) << "silent, not stopped";
@@ -186,20 +195,25 @@ TEST_F(Sequencer, MalformedEventsStayInTheirTrackAndKeepTime) {
     struct Case {
         const char* name;
         Bytes track;
-        Sent expected;  // over 14 ms
+        Sent expected;  // over 1014 ms: each song is shorter than a second and starts again at 1000
     };
     const Case cases[] = {
-        {"tempo of length 2 is skipped", cat({{0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1}, kNoteAt10, kEndOfTrack}),
-         {{11, 0x403C90}}},
-        {"tempo of length 4 is skipped", cat({{0x00, 0xFF, 0x51, 0x04, 0x03, 0xD0, 0x90, 0x00}, kNoteAt10, kEndOfTrack}),
-         {{11, 0x403C90}}},
-        {"tempo 0 is ignored", cat({{0x00, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x00}, kNoteAt10, kEndOfTrack}),
-         {{11, 0x403C90}}},
-        {"one-byte meta length of 200", cat({long_meta, kNoteAt10, kEndOfTrack}), {{11, 0x403C90}}},
-        {"track ends right after 0xFF 0x2F", {0x00, 0x90, 0x3C, 0x40, 0x0A, 0xFF, 0x2F},
-         {{1, 0x403C90}, {12, 0x403C90}}},
-        {"no status before the first data byte", cat({{0x00, 0x3C, 0x40}, kNoteAt10, kEndOfTrack}),
-         {{1, 0x403C00}, {11, 0x403C90}, {12, 0x403C00}}},
+        {"tempo of length 2 is skipped",
+         cat({{0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1}, kNoteAt10, kEndOfTrack}),
+         {{11, 0x403C90}, {1011, 0x403C90}}},
+        {"tempo of length 4 is skipped",
+         cat({{0x00, 0xFF, 0x51, 0x04, 0x03, 0xD0, 0x90, 0x00}, kNoteAt10, kEndOfTrack}),
+         {{11, 0x403C90}, {1011, 0x403C90}}},
+        {"tempo 0 is ignored",
+         cat({{0x00, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x00}, kNoteAt10, kEndOfTrack}),
+         {{11, 0x403C90}, {1011, 0x403C90}}},
+        {"one-byte meta length of 200", cat({long_meta, kNoteAt10, kEndOfTrack}), {{11, 0x403C90}, {1011, 0x403C90}}},
+        {"track ends right after 0xFF 0x2F",
+         {0x00, 0x90, 0x3C, 0x40, 0x0A, 0xFF, 0x2F},
+         {{1, 0x403C90}, {1001, 0x403C90}}},
+        {"no status before the first data byte",
+         cat({{0x00, 0x3C, 0x40}, kNoteAt10, kEndOfTrack}),
+         {{1, 0x403C00}, {11, 0x403C90}, {1001, 0x403C00}, {1011, 0x403C90}}},
     };
     for (const Case& c : cases) {
         seq.CloseDevice();
@@ -207,7 +221,7 @@ TEST_F(Sequencer, MalformedEventsStayInTheirTrackAndKeepTime) {
         log.clear();
         const uint64_t start = timer.now_ms();
         play(smf(0, 500, {c.track}));
-        timer.advance_ms(14);
+        timer.advance_ms(1014);
         Sent sent = log.messages();
         for (auto& m : sent) m.first -= start;
         EXPECT_EQ(sent, c.expected) << "case: " << c.name;
@@ -216,9 +230,21 @@ TEST_F(Sequencer, MalformedEventsStayInTheirTrackAndKeepTime) {
 
 TEST(DispatchEvent, NeverReadsOutsideAnUnvalidatedTrack) {
     const Bytes cases[] = {
-        {0xFF},       {0xFF, 0x51},       {0xFF, 0x51, 0x03, 0x07}, {0xFF, 0x01, 0x85},   {0xFF, 0x01, 0x05, 0x41},
-        {0xF0},       {0xF0, 0x8F, 0xFF}, {0xF0, 0x7F, 0x00},        {0x90},               {0x90, 0x3C},
-        {0xC0},       {0x3C},             {0xFF, 0x20, 0xC8, 0x01},  {0xFF, 0x2F},         {},
+        {0xFF},
+        {0xFF, 0x51},
+        {0xFF, 0x51, 0x03, 0x07},
+        {0xFF, 0x01, 0x85},
+        {0xFF, 0x01, 0x05, 0x41},
+        {0xF0},
+        {0xF0, 0x8F, 0xFF},
+        {0xF0, 0x7F, 0x00},
+        {0x90},
+        {0x90, 0x3C},
+        {0xC0},
+        {0x3C},
+        {0xFF, 0x20, 0xC8, 0x01},
+        {0xFF, 0x2F},
+        {},
     };
     for (const Bytes& bytes : cases) {
         MIDIMESSAGES seq;

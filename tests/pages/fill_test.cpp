@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
+#include "page_fixtures.h"
 #include "pages/load_pages.h"
 #include "pages/palette.h"
-#include "page_fixtures.h"
 
 namespace huepad {
 namespace {
@@ -29,8 +29,10 @@ void load_picture(LoadPages& store, std::vector<std::string> rows) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const char c = rows[static_cast<size_t>(y)][static_cast<size_t>(x)];
-            bottom_up[static_cast<size_t>(h - 1 - y) * w + x] =
-                c == '#' ? 0 : c == '.' ? 225 : c == 'z' ? 255 : static_cast<uint8_t>(c - '0');
+            bottom_up[static_cast<size_t>(h - 1 - y) * w + x] = c == '#'   ? 0
+                                                                : c == '.' ? 225
+                                                                : c == 'z' ? 255
+                                                                           : static_cast<uint8_t>(c - '0');
         }
     const auto file = test::indexed_file(w, h, bottom_up);
     MemorySource source(file);
@@ -110,9 +112,8 @@ TEST(IsPointOnDIBFillLocation, AcceptsOnlyFillablePointsOnThePage) {
         int x, y, code, expected;
     };
     const Case cases[] = {
-        {1, 0, 5, 1},   {0, 0, 5, 0},    {3, 0, 5, 0},   {3, 0, 6, 1},  {3, 1, 225, 0}, {3, 1, 224, 1},
-        {-1, 0, 5, 0},  {4, 0, 5, 0},    {0, -1, 5, 0},  {0, 2, 5, 0},  {1, 0, 300, 0}, {1, 0, -1, 0},
-        {2, 1, 0, 1},
+        {1, 0, 5, 1}, {0, 0, 5, 0},  {3, 0, 5, 0}, {3, 0, 6, 1},   {3, 1, 225, 0}, {3, 1, 224, 1}, {-1, 0, 5, 0},
+        {4, 0, 5, 0}, {0, -1, 5, 0}, {0, 2, 5, 0}, {1, 0, 300, 0}, {1, 0, -1, 0},  {2, 1, 0, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(store.IsPointOnDIBFillLocation(c.x, c.y, c.code), c.expected)
@@ -134,8 +135,12 @@ TEST(FillAt, FillsTheRegionAroundTheSeedOnly) {
         {"single enclosed pixel keeps its value", {"###", "#.#", "###"}, 1, 1, 5, {"###", "#.#", "###"}, 1},
         {"region bounded by lines and edges", {"..#..", "..#..", "###.."}, 0, 0, 7, {"77#..", "77#..", "###.."}, 5},
         {"pixels holding the code are borders",
-         {".....", ".#5#.", ".#.#.", ".###.", "....."}, 0, 0, 5,
-         {"55555", "5#5#5", "5#.#5", "5###5", "55555"}, 17},
+         {".....", ".#5#.", ".#.#.", ".###.", "....."},
+         0,
+         0,
+         5,
+         {"55555", "5#5#5", "5#.#5", "5###5", "55555"},
+         17},
         {"a coloured region is refilled with another code", {"3#.", "3#.", "33#"}, 0, 2, 4, {"4#.", "4#.", "44#"}, 5},
         {"value 255 is fillable like any other", {"z.#"}, 0, 0, 2, {"22#"}, 3},
     };
@@ -243,6 +248,62 @@ TEST(FillAt, AtMostOneFramePerTick) {
     for (size_t i = 1; i < stats.frames; ++i) EXPECT_LT(painter.ticks[i - 1], painter.ticks[i]) << "frame " << i;
 }
 
+// Both fills wait for the next tick by handing the clock a deadline, the
+// start of the tick after the last frame's, never by reading it round and
+// round: the real clock sleeps there. Every frame still gets a tick of its
+// own, and the fills take as many frames as before.
+TEST(Fills, WaitForTheNextTickWithADeadlineInsteadOfReadingTheClock) {
+    // Time moves to a deadline waited for, and otherwise only after a
+    // hundred readings in a row; the readings are counted.
+    struct StillClock final : Clock {
+        uint32_t t = 1000, reads = 0, reads_in_a_row = 0;
+        std::vector<uint32_t> deadlines;
+        uint32_t now_ms() override {
+            ++reads;
+            if (++reads_in_a_row == 100) ++t, reads_in_a_row = 0;
+            return t;
+        }
+        uint32_t wait_until_ms(uint32_t deadline) override {
+            reads_in_a_row = 0;
+            deadlines.push_back(deadline);
+            if (static_cast<int32_t>(deadline - t) > 0) t = deadline;
+            return t;
+        }
+    };
+    struct TickPainter final : PagePainter {
+        StillClock* clock = nullptr;
+        std::vector<uint32_t> ticks;
+        void PaintPage() override { ticks.push_back(clock->t); }
+    };
+    struct Case {
+        const char* name;
+        bool clear;
+        uint32_t frames;
+    };
+    const Case cases[] = {{"click fill", false, 182}, {"clear", true, 116}};
+    for (const Case& c : cases) {
+        StillClock clock;
+        TickPainter painter;
+        painter.clock = &clock;
+        LoadPages store;
+        load_picture(store, std::vector<std::string>(540, std::string(844, '.')));
+        FillHooks hooks;
+        hooks.clock = &clock;
+        hooks.painter = &painter;
+        const FillStats stats = c.clear ? store.ClearPage(hooks) : store.FillAt(hooks, 422, 270, 7);
+        EXPECT_EQ(stats.frames, c.frames) << c.name;
+        ASSERT_EQ(clock.deadlines.size(), stats.frames) << c.name << ": one wait per frame";
+        for (size_t i = 0; i < clock.deadlines.size(); ++i)
+            ASSERT_EQ(clock.deadlines[i], 1001 + i)
+                << c.name << ": wait " << i << " is for the tick after the last frame's";
+        EXPECT_LE(clock.reads, 2 * stats.frames + 1)
+            << c.name << ": the clock is read once at the start and once a frame";
+        ASSERT_EQ(painter.ticks.size(), stats.frames + 1) << c.name;
+        for (size_t i = 1; i < stats.frames; ++i)
+            EXPECT_LT(painter.ticks[i - 1], painter.ticks[i]) << c.name << " frame " << i;
+    }
+}
+
 // The flood as a plain breadth-first search over a std::deque, the way the
 // order is defined; the frames it would show are compared with FillAt's.
 std::vector<std::vector<uint8_t>> reference_fill_frames(std::vector<uint8_t> dib, int w, int h, int x, int y,
@@ -305,12 +366,9 @@ TEST(FillAt, UnwatchedFillEndsLikeTheShownOne) {
         int x, y, code;
     };
     const Case cases[] = {
-        {"large ragged region", 300, 200, 7, 150, 100, 77},
-        {"seed on a line", 300, 200, 7, -1, -1, 9},
-        {"corner of the page", 300, 200, 11, 0, 0, 3},
-        {"last pixel of the page", 300, 200, 11, 299, 199, 3},
-        {"dense lines, small regions", 64, 48, 5, 10, 10, 200},
-        {"narrow page", 4, 300, 2, 1, 150, 1},
+        {"large ragged region", 300, 200, 7, 150, 100, 77},     {"seed on a line", 300, 200, 7, -1, -1, 9},
+        {"corner of the page", 300, 200, 11, 0, 0, 3},          {"last pixel of the page", 300, 200, 11, 299, 199, 3},
+        {"dense lines, small regions", 64, 48, 5, 10, 10, 200}, {"narrow page", 4, 300, 2, 1, 150, 1},
     };
     for (const Case& c : cases) {
         LoadPages shown, unwatched;
@@ -319,7 +377,8 @@ TEST(FillAt, UnwatchedFillEndsLikeTheShownOne) {
         int x = c.x, y = c.y;
         if (x < 0) {  // the first line pixel with a fillable right neighbour
             for (int i = 0; x < 0 && i < (c.w - 1) * c.h; ++i)
-                if (shown.pixel(i % (c.w - 1), i / (c.w - 1)) == 0 && shown.pixel(i % (c.w - 1) + 1, i / (c.w - 1)) != 0)
+                if (shown.pixel(i % (c.w - 1), i / (c.w - 1)) == 0 &&
+                    shown.pixel(i % (c.w - 1) + 1, i / (c.w - 1)) != 0)
                     x = i % (c.w - 1), y = i / (c.w - 1);
             ASSERT_GE(x, 0) << c.name;
         }
@@ -335,7 +394,8 @@ TEST(FillAt, UnwatchedFillEndsLikeTheShownOne) {
             const int px = static_cast<int>((i * 37) % c.w), py = static_cast<int>((i * 53) % c.h);
             if (shown.pixel(px, py) != 0) {
                 shown.colour_pixels()[static_cast<size_t>(c.w) * (c.h - 1 - py) + px] = static_cast<uint8_t>(c.code);
-                unwatched.colour_pixels()[static_cast<size_t>(c.w) * (c.h - 1 - py) + px] = static_cast<uint8_t>(c.code);
+                unwatched.colour_pixels()[static_cast<size_t>(c.w) * (c.h - 1 - py) + px] =
+                    static_cast<uint8_t>(c.code);
             }
         }
         ASSERT_EQ(pixels_of(shown), pixels_of(unwatched)) << c.name;

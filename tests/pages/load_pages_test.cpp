@@ -7,8 +7,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "pages/palette.h"
 #include "page_fixtures.h"
+#include "pages/palette.h"
+#include "tests/common/hostile_files.h"
 
 namespace huepad {
 namespace {
@@ -20,8 +21,8 @@ using test::TempDir;
 bool grid_line(int x, int y) { return x % 10 == 0 || y % 7 == 0; }
 
 std::vector<uint8_t> top_file(uint32_t colour, int width = 844, int height = 48) {
-    return EncodeTrueColourFile(width, height, 24,
-                                std::vector<uint32_t>(static_cast<size_t>(width) * static_cast<size_t>(height), colour));
+    return EncodeTrueColourFile(
+        width, height, 24, std::vector<uint32_t>(static_cast<size_t>(width) * static_cast<size_t>(height), colour));
 }
 
 // Everything of the colour layer that SaveBMP would write.
@@ -51,7 +52,8 @@ TEST(LoadCOL, OneBitPageExpandsToTheEightBitForm) {
     EXPECT_EQ(store.height(), 540);
     for (int i = 0; i < 256; ++i) {
         const RgbQuad& q = store.bitmap_info().bmiColors[i];
-        ASSERT_EQ((uint32_t{q.rgbRed} << 16) | (uint32_t{q.rgbGreen} << 8) | q.rgbBlue, programPalette[i]) << "entry " << i;
+        ASSERT_EQ((uint32_t{q.rgbRed} << 16) | (uint32_t{q.rgbGreen} << 8) | q.rgbBlue, programPalette[i])
+            << "entry " << i;
     }
     for (int y = 0; y < 540; ++y)
         for (int x = 0; x < 844; ++x)
@@ -162,23 +164,40 @@ TEST(LoadCOL, DamagedColourLayersAreRejectedAndChangeNothing) {
         const char* log;  // the reason in the log
     };
     const Case cases[] = {
-        {"ordinary bitmap magic", [](auto& f) { f[0] = 'B', f[1] = 'M'; }, "Wrong file type m_bmfhead.bfType 4d42 BFTYPE 5548"},
+        {"ordinary bitmap magic", [](auto& f) { f[0] = 'B', f[1] = 'M'; },
+         "Wrong file type m_bmfhead.bfType 4d42 BFTYPE 5548"},
         {"empty file", [](auto& f) { f.clear(); }, "Wrong file type"},
         {"file header cut short", [](auto& f) { f.resize(10); }, "Wrong file type"},
         {"info header cut short", [](auto& f) { f.resize(40); }, "info header cut short"},
         {"info header size 12", [](auto& f) { test::put32(f, test::kOffBiSize, 12); }, "info header size not 40"},
         {"info header size 124", [](auto& f) { test::put32(f, test::kOffBiSize, 124); }, "info header size not 40"},
         {"zero width", [](auto& f) { test::put32(f, test::kOffWidth, 0); }, "width not positive"},
-        {"negative width", [](auto& f) { test::put32(f, test::kOffWidth, static_cast<uint32_t>(-8)); }, "width not positive"},
+        {"negative width", [](auto& f) { test::put32(f, test::kOffWidth, static_cast<uint32_t>(-8)); },
+         "width not positive"},
         {"zero height", [](auto& f) { test::put32(f, test::kOffHeight, 0); }, "height not positive"},
         {"negative height (top-down)", [](auto& f) { test::put32(f, test::kOffHeight, static_cast<uint32_t>(-4)); },
          "height not positive"},
-        {"width beyond 8192", [](auto& f) { test::put32(f, test::kOffWidth, 8196); }, "width above 8192"},
-        {"height beyond 8192", [](auto& f) { test::put32(f, test::kOffHeight, 8193); }, "height above 8192"},
-        {"absurd width", [](auto& f) { test::put32(f, test::kOffWidth, 0x7FFFFFFC); }, "width above 8192"},
+        {"wider than the screen", [](auto& f) { test::put32(f, test::kOffWidth, 1028); },
+         "width above the screen's 1024"},
+        {"taller than the screen", [](auto& f) { test::put32(f, test::kOffHeight, 769); },
+         "height above the screen's 768"},
+        {"absurd width", [](auto& f) { test::put32(f, test::kOffWidth, 0x7FFFFFFC); }, "width above the screen's 1024"},
+        {"8192 x 8192 in a few bytes",
+         [](auto& f) { test::put32(f, test::kOffWidth, 8192), test::put32(f, test::kOffHeight, 8192); },
+         "width above the screen's 1024"},
+        {"screen-sized header over 32 pixels",
+         [](auto& f) { test::put32(f, test::kOffWidth, 1024), test::put32(f, test::kOffHeight, 768); },
+         "image far larger than the file"},
+        {"screen-sized 1-bit header over 32 bytes",
+         [](auto& f) {
+             test::put16(f, test::kOffBitCount, 1), test::put32(f, test::kOffWidth, 1024),
+                 test::put32(f, test::kOffHeight, 768);
+         },
+         "image far larger than the file"},
         {"width not a multiple of 4", [](auto& f) { test::put32(f, test::kOffWidth, 6); }, "width not a multiple of 4"},
         {"colour table cut short", [](auto& f) { f.resize(600); }, "colour table cut short"},
-        {"1-bit with an odd width", [](auto& f) { test::put16(f, test::kOffBitCount, 1), test::put32(f, test::kOffWidth, 13); },
+        {"1-bit with an odd width",
+         [](auto& f) { test::put16(f, test::kOffBitCount, 1), test::put32(f, test::kOffWidth, 13); },
          "width not a multiple of 4"},
     };
     for (const Case& c : cases) {
@@ -198,7 +217,8 @@ TEST(LoadCOL, DamagedColourLayersAreRejectedAndChangeNothing) {
         EXPECT_EQ(snapshot(store), before) << c.name << ": the store changed";
         EXPECT_EQ(store.width(), 8) << c.name;
         EXPECT_EQ(store.IsBlank(), 1) << c.name << ": the rejected header must not replace the page's";
-        EXPECT_NE(test::read_text("log.txt").find(c.log), std::string::npos) << c.name << "\n" << test::read_text("log.txt");
+        EXPECT_NE(test::read_text("log.txt").find(c.log), std::string::npos) << c.name << "\n"
+                                                                             << test::read_text("log.txt");
         ASSERT_EQ(store.SaveBMP("good.hpk"), 1) << c.name;
         EXPECT_EQ(test::read_file("good.hpk"), good) << c.name << ": the saved page is not the page";
     }
@@ -272,20 +292,29 @@ TEST(LoadCOL, OtherBitCountsAreReadRawAndSavedReadable) {
     EXPECT_EQ(std::memcmp(again.colour_pixels(), px.data(), px.size()), 0);
 }
 
-TEST(LoadCOL, LargestAcceptedLayerIsHeldWhole) {
+TEST(LoadCOL, LargestAcceptedLayerIsTheScreenHeldWhole) {
     TempDir dir;
     BoxRecorder boxes;
-    // 8192 x 8192 with only the headers present: accepted, all zeros.
-    auto file = test::indexed_file(4, 1, std::vector<uint8_t>(4, 9));
-    test::put32(file, test::kOffWidth, 8192);
-    test::put32(file, test::kOffHeight, 8192);
-    test::put32(file, test::kOffSizeImage, 0xFFFFFFFF);
+    // 1024 x 768 line art, all blank but the bottom-left pixel: held whole.
+    // Cut short to its first row it claims far more than its bytes allow;
+    // cut short to about half it still loads, the rows it lacks as lines.
+    auto file = test::line_art_file(1024, 768, [](int x, int y) { return x == 0 && y == 767; });
+    const size_t first_row_end = test::get32(file, test::kOffOffBits) + 128;
     test::write_file("b.hpk", file);
     LoadPages store;
     ASSERT_EQ(store.LoadCOL("b.hpk", "a.hpk"), 1);
-    EXPECT_EQ(store.width(), 8192);
-    EXPECT_EQ(store.pixel(0, 8191), 9);  // the four bytes present: bottom row
-    EXPECT_EQ(store.pixel(8191, 0), 0);
+    EXPECT_EQ(store.width(), 1024);
+    EXPECT_EQ(store.height(), 768);
+    EXPECT_EQ(store.pixel(0, 767), 0);
+    EXPECT_EQ(store.pixel(1023, 0), 225);
+    file.resize(first_row_end);
+    test::write_file("b.hpk", file);
+    ASSERT_EQ(store.LoadCOL("b.hpk", "a.hpk"), 0) << "768 rows from one row's bytes is more than the file allows";
+    file.resize(first_row_end + 128 * 400);
+    test::write_file("b.hpk", file);
+    ASSERT_EQ(store.LoadCOL("b.hpk", "a.hpk"), 1) << "a page cut short to about half still loads";
+    EXPECT_EQ(store.pixel(1023, 767), 225);
+    EXPECT_EQ(store.pixel(1023, 0), 0);
 }
 
 TEST(Palette, InitPaletteFillsTheColourTable) {
@@ -324,19 +353,32 @@ TEST(TrueColourLayers, DamagedOrMissingFilesShowABoxAndKeepThePreviousLayer) {
     };
     const Case cases[] = {
         {"missing", nullptr, "The file x.hpk is missing.", MB_OK | MB_ICONEXCLAMATION, nullptr},
-        {"ordinary bitmap magic", [](auto& f) { f[0] = 'B', f[1] = 'M'; }, "This is not a huepad page.", MB_OK, nullptr},
-        {"file header cut short", [](auto& f) { f.resize(13); }, "This is not a huepad page.", MB_OK, "file header cut short"},
-        {"info header cut short", [](auto& f) { f.resize(53); }, "This is not a huepad page.", MB_OK, "info header cut short"},
+        {"ordinary bitmap magic", [](auto& f) { f[0] = 'B', f[1] = 'M'; }, "This is not a huepad page.", MB_OK,
+         nullptr},
+        {"file header cut short", [](auto& f) { f.resize(13); }, "This is not a huepad page.", MB_OK,
+         "file header cut short"},
+        {"info header cut short", [](auto& f) { f.resize(53); }, "This is not a huepad page.", MB_OK,
+         "info header cut short"},
         {"zero width", [](auto& f) { test::put32(f, test::kOffWidth, 0); }, "This is not a huepad page.", MB_OK,
          "width not positive"},
         {"negative height", [](auto& f) { test::put32(f, test::kOffHeight, static_cast<uint32_t>(-3)); },
          "This is not a huepad page.", MB_OK, "height not positive"},
-        {"absurd height", [](auto& f) { test::put32(f, test::kOffHeight, 100000); }, "This is not a huepad page.", MB_OK,
-         "height above 8192"},
-        {"8 bits, no colour table", [](auto& f) { test::put16(f, test::kOffBitCount, 8); }, "This is not a huepad page.",
+        {"absurd height", [](auto& f) { test::put32(f, test::kOffHeight, 100000); }, "This is not a huepad page.",
+         MB_OK, "height above the screen's 768"},
+        {"wider than the screen", [](auto& f) { test::put32(f, test::kOffWidth, 1025); }, "This is not a huepad page.",
+         MB_OK, "width above the screen's 1024"},
+        // 54 bytes whose header claims the whole screen at 32 bits: 3 MB from nothing.
+        {"screen-sized header alone",
+         [](auto& f) {
+             f.resize(54);
+             test::put32(f, test::kOffWidth, 1024), test::put32(f, test::kOffHeight, 768);
+             test::put16(f, test::kOffBitCount, 32), test::put32(f, test::kOffSizeImage, 1024 * 768 * 4);
+         },
+         "This is not a huepad page.", MB_OK, "image far larger than the file"},
+        {"8 bits, no colour table", [](auto& f) { test::put16(f, test::kOffBitCount, 8); },
+         "This is not a huepad page.", MB_OK, "not 16, 24 or 32 bits per pixel"},
+        {"absurd depth", [](auto& f) { test::put16(f, test::kOffBitCount, 0xFFFF); }, "This is not a huepad page.",
          MB_OK, "not 16, 24 or 32 bits per pixel"},
-        {"absurd depth", [](auto& f) { test::put16(f, test::kOffBitCount, 0xFFFF); }, "This is not a huepad page.", MB_OK,
-         "not 16, 24 or 32 bits per pixel"},
     };
     for (const Case& c : cases) {
         for (const bool solve : {false, true}) {
@@ -349,7 +391,9 @@ TEST(TrueColourLayers, DamagedOrMissingFilesShowABoxAndKeepThePreviousLayer) {
                 test::write_file("x.hpk", bad);
             }
             LoadPages store;
-            const auto load = [&](const char* name) { return solve ? store.LoadSolveBMP(name) : store.LoadTopBMP(name); };
+            const auto load = [&](const char* name) {
+                return solve ? store.LoadSolveBMP(name) : store.LoadTopBMP(name);
+            };
             ASSERT_EQ(load("good.hpk"), 1) << c.name;
             LogOn log;
             EXPECT_EQ(load("x.hpk"), 0) << c.name << (solve ? " solve" : " top");
@@ -380,8 +424,9 @@ TEST(TrueColourLayers, BufferHoldsEveryRowWhateverTheFileSays) {
     };
     // 5 x 3: rows of 16 bytes at 24 bits, 20 at 32 bits, 12 at 16 bits.
     const Case cases[] = {
-        {"24-bit whole", 24, 48, 48},       {"24-bit size 0", 24, 0, 48},       {"24-bit cut short", 24, 48, 20},
-        {"32-bit size too big", 32, 1u << 30, 60}, {"16-bit", 16, 36, 36},
+        {"24-bit whole", 24, 48, 48},     {"24-bit size 0", 24, 0, 48},
+        {"24-bit cut short", 24, 48, 20}, {"32-bit size too big", 32, 1u << 30, 60},
+        {"16-bit", 16, 36, 36},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -399,6 +444,47 @@ TEST(TrueColourLayers, BufferHoldsEveryRowWhateverTheFileSays) {
         const size_t filled = std::min<size_t>({c.size_image, c.keep, stride * 3});
         for (size_t i = 0; i < stride * 3; ++i)
             ASSERT_EQ(store.solve_pixels()[i], i < filled ? 0x11 : 0) << c.name << " byte " << i;
+    }
+}
+
+// ---- Files that are not files ----
+
+// A FIFO, a folder or an endless device where a layer's file should be is
+// a missing file: the load returns at once, the colour layer is skipped
+// silently, the top and solve layers show the missing-file box, and the
+// store keeps what it had.
+TEST(PageFiles, NonRegularFilesReadAsMissingAndNeverBlock) {
+    for (const test::NonRegularCase& c : test::kNonRegularFiles) {
+        TempDir dir;
+        BoxRecorder boxes;
+        test::write_file("b.hpk", test::indexed_file(8, 4, std::vector<uint8_t>(32, 42)));
+        test::write_file("a.hpk", top_file(0x123456, 8, 2));
+        LoadPages store;
+        ASSERT_EQ(store.LoadCOL("b.hpk", "a.hpk"), 1) << c.name;
+        ASSERT_EQ(store.LoadSolveBMP("a.hpk"), 1) << c.name;
+        const auto before = snapshot(store);
+        const auto top_before = store.top_pixels();
+        ASSERT_TRUE(test::make_non_regular("x.hpk", c.kind)) << c.name;
+        LogOn log;
+        boxes.boxes.clear();
+        int col = -1, top = -1, solve = -1;
+        test::finishes_within(10, c.name, [&] {
+            col = store.LoadCOL("x.hpk", "a.hpk");
+            top = store.LoadTopBMP("x.hpk");
+            solve = store.LoadSolveBMP("x.hpk");
+        });
+        EXPECT_EQ(col, 0) << c.name;
+        EXPECT_EQ(top, 0) << c.name;
+        EXPECT_EQ(solve, 0) << c.name;
+        EXPECT_EQ(snapshot(store), before) << c.name;
+        EXPECT_EQ(store.top_pixels(), top_before) << c.name;
+        ASSERT_EQ(boxes.boxes.size(), 2u) << c.name << ": one box for the top layer, one for the solve layer";
+        for (const auto& box : boxes.boxes) EXPECT_EQ(box.text, "The file x.hpk is missing.") << c.name;
+        const std::string text = test::read_text("log.txt");
+        for (const char* line :
+             {"LoadPages::LoadCOL : not a regular file: x.hpk", "LoadPages::LoadTopBMP : not a regular file: x.hpk",
+              "LoadPages::LoadSolveBMP : not a regular file: x.hpk"})
+            EXPECT_NE(text.find(line), std::string::npos) << c.name << ": " << line << "\n" << text;
     }
 }
 

@@ -400,17 +400,21 @@ TEST_F(LayerTest, FocusChangesRedrawTheButtonWithAndWithoutTheFocusFlag) {
     make_button(main, 2001, Rect::from_size(228, 9, 60, 65));
     system->dispatch_pending();
     states.clear();
-    backend->click(240, 20);
+    backend->mouse_move(240, 20);
+    backend->mouse_down(240, 20);
     system->dispatch_pending();
     ASSERT_FALSE(states.empty());
-    EXPECT_TRUE(states.back() & ODS_FOCUS) << "a clicked button has the focus";
-    EXPECT_FALSE(states.back() & ODS_SELECTED);
+    EXPECT_TRUE(states.back() & ODS_FOCUS) << "a pressed button has the focus";
+    EXPECT_TRUE(states.back() & ODS_SELECTED);
     states.clear();
-    backend->mouse_move(500, 400);
+    // Letting the mouse go hands the focus back to the window under it, with
+    // no mouse move: the next key goes to the main window.
+    backend->mouse_up(240, 20);
     system->dispatch_pending();
     EXPECT_EQ(system->focus(), main);
-    ASSERT_EQ(states.size(), 1u) << "redrawn once when the focus leaves";
-    EXPECT_FALSE(states[0] & ODS_FOCUS);
+    ASSERT_FALSE(states.empty());
+    EXPECT_FALSE(states.back() & ODS_FOCUS) << "redrawn without the focus when it leaves";
+    EXPECT_FALSE(states.back() & ODS_SELECTED);
 }
 
 TEST_F(LayerTest, HiddenWindowsGetNoPaintUntilShown) {

@@ -24,6 +24,7 @@
 #include "platform/headless/headless_session.h"
 #include "resources/catalogue.h"
 #include "sound/sound_effects.h"
+#include "tests/common/hostile_files.h"
 #include "tests/program/expected_screen.h"
 #include "ui/buttons.h"
 #include "ui/resource_images.h"
@@ -267,6 +268,45 @@ TEST_F(ProgramTest, ExistingPrinterFileIsReadNotRewritten) {
     StartToFirstPage();
     EXPECT_EQ(printerSetting, 7);
     EXPECT_EQ(fs::file_size("printer.dta"), 4u);
+}
+
+// A FIFO, a device or a folder where "printer.dta", the song or the first
+// page's colour layer should be: the start neither hangs nor touches them;
+// the page is skipped as a missing one and the printer word stays 0.
+TEST_F(ProgramTest, NonRegularFilesInPlaceOfPrinterFileSongAndPageAreMissingFiles) {
+    for (const test::NonRegularCase& c : test::kNonRegularFiles) {
+        const std::string page = colFileNames[0];
+        fs::remove("printer.dta");
+        fs::remove_all("HPDK.mid");
+        fs::remove_all(page);
+        for (const std::string& path : {std::string("printer.dta"), std::string("HPDK.mid"), page})
+            ASSERT_TRUE(test::make_non_regular(path, c.kind)) << c.name << " " << path;
+        test::finishes_within(60, c.name, [&] { StartToFirstPage(); });
+        EXPECT_EQ(printerSetting, 0) << c.name;
+        EXPECT_EQ(GetPageCounter().GetPageNumber(), 1) << c.name << ": the first page was skipped";
+        EXPECT_TRUE(fs::is_fifo(page) || fs::is_directory(page) || fs::is_symlink(page)) << c.name << ": left alone";
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status("printer.dta"))) << c.name << ": left alone";
+        test::finishes_within(60, c.name, [&] { session().finish(); });
+        m_session.reset();
+        for (const std::string& path : {std::string("printer.dta"), std::string("HPDK.mid"), page})
+            fs::remove_all(path);
+        while (GetPageCounter().GetPageNumber() != 0) ++GetPageCounter();
+    }
+}
+
+// A clicked button does not keep the keyboard: the next key, with the mouse
+// still where it clicked, reaches the main window.
+TEST_F(ProgramTest, KeyAfterAButtonClickReachesTheMainWindow) {
+    StartToFirstPage();
+    const ButtonSlot* buttons[] = {&colorButtons[3], &swatchButtons[5], &controlButtons[2], &colorButtons[3]};
+    int32_t page = GetPageCounter().GetPageNumber();
+    for (const ButtonSlot* slot : buttons) {
+        ClickButton(*slot);
+        EXPECT_EQ(screen().focus(), mainWindow) << "button " << slot->id;
+        Key(VK_NEXT);
+        page = (page + 1) % kPageCount;
+        EXPECT_EQ(GetPageCounter().GetPageNumber(), page) << "Page Down after a click on button " << slot->id;
+    }
 }
 
 TEST_F(ProgramTest, ChoosingColorThenSwatchSelectsBothRedrawsAndClicks) {
