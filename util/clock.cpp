@@ -1,5 +1,7 @@
 #include "util/clock.h"
 
+#include <sys/prctl.h>
+
 #include <cerrno>
 #include <ctime>
 
@@ -13,6 +15,11 @@ uint32_t SystemClock::now_ms() {
 }
 
 uint32_t SystemClock::wait_until_ms(uint32_t deadline_ms) {
+    // A thread that waits for millisecond ticks wants to wake on them, not
+    // up to the default 50 us later: that slack, with a frame's own work,
+    // would now and then miss a tick.
+    static thread_local const bool tight_wake_ups = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+    (void)tight_wake_ups;
     for (;;) {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);

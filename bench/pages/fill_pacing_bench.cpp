@@ -94,7 +94,7 @@ void BM_PacedFillAtWholePage(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_PacedFillAtWholePage)
-    ->ArgName("sleep")
+    ->ArgName("wait")
     ->Arg(kSpin)
     ->Arg(kSleep)
     ->UseRealTime()
@@ -106,7 +106,7 @@ void BM_PacedClearPage(benchmark::State& state) {
         return store.ClearPage(hooks);
     });
 }
-BENCHMARK(BM_PacedClearPage)->ArgName("sleep")->Arg(kSpin)->Arg(kSleep)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PacedClearPage)->ArgName("wait")->Arg(kSpin)->Arg(kSleep)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace huepad
