@@ -44,14 +44,15 @@ void Redraw(WindowHandle button) {
 
 // Makes sure "printer.dta" exists (one 32-bit 0 when made) and reads its
 // word. Every file error is ignored: the word then keeps 0. Only a regular
-// file is read or made: the opens never wait, and a FIFO, device or folder
-// in its place is left alone.
+// file is read, and only a missing one is made: the opens never wait, and a
+// FIFO, device, folder or dangling link in its place, or a file that cannot
+// be opened, is left as it is.
 void EnsurePrinterFile() {
     printerSetting = 0;
     constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     int fd = open("printer.dta", kFlags);
     const bool made = fd < 0;
-    if (made) fd = open("printer.dta", kFlags | O_CREAT | O_TRUNC, 0644);
+    if (made) fd = open("printer.dta", kFlags | O_CREAT | O_EXCL, 0644);
     if (fd < 0) return;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

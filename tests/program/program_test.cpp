@@ -294,6 +294,16 @@ TEST_F(ProgramTest, NonRegularFilesInPlaceOfPrinterFileSongAndPageAreMissingFile
     }
 }
 
+// A "printer.dta" that is a link to nowhere is left so: following it would
+// make a file wherever the link points.
+TEST_F(ProgramTest, DanglingPrinterFileLinkMakesNothing) {
+    fs::create_symlink(m_dir / "elsewhere.dta", "printer.dta");
+    StartToFirstPage();
+    EXPECT_EQ(printerSetting, 0);
+    EXPECT_FALSE(fs::exists(m_dir / "elsewhere.dta"));
+    EXPECT_TRUE(fs::is_symlink("printer.dta"));
+}
+
 // A clicked button does not keep the keyboard: the next key, with the mouse
 // still where it clicked, reaches the main window.
 TEST_F(ProgramTest, KeyAfterAButtonClickReachesTheMainWindow) {
