@@ -82,7 +82,8 @@ bool BuiltInSynth::load_soundfont(const std::string& path) {
 
 int64_t BuiltInSynth::now_ns() {
     if (m_clock) return m_clock->now_ns();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -127,32 +128,19 @@ void BuiltInSynth::apply(uint32_t packed) {
     const int d1 = static_cast<int>((packed >> 8) & 0xFF);
     const int d2 = static_cast<int>((packed >> 16) & 0xFF);
     switch (status & 0xF0) {
-        case 0x80:
-            fluid_synth_noteoff(m_synth, ch, d1);
-            break;
+        case 0x80: fluid_synth_noteoff(m_synth, ch, d1); break;
         case 0x90:
             if (d2 == 0)
                 fluid_synth_noteoff(m_synth, ch, d1);
             else
                 fluid_synth_noteon(m_synth, ch, d1, d2);
             break;
-        case 0xA0:
-            fluid_synth_key_pressure(m_synth, ch, d1, d2);
-            break;
-        case 0xB0:
-            fluid_synth_cc(m_synth, ch, d1, d2);
-            break;
-        case 0xC0:
-            fluid_synth_program_change(m_synth, ch, d1);
-            break;
-        case 0xD0:
-            fluid_synth_channel_pressure(m_synth, ch, d1);
-            break;
-        case 0xE0:
-            fluid_synth_pitch_bend(m_synth, ch, (d1 & 0x7F) | ((d2 & 0x7F) << 7));
-            break;
-        default:
-            break;
+        case 0xA0: fluid_synth_key_pressure(m_synth, ch, d1, d2); break;
+        case 0xB0: fluid_synth_cc(m_synth, ch, d1, d2); break;
+        case 0xC0: fluid_synth_program_change(m_synth, ch, d1); break;
+        case 0xD0: fluid_synth_channel_pressure(m_synth, ch, d1); break;
+        case 0xE0: fluid_synth_pitch_bend(m_synth, ch, (d1 & 0x7F) | ((d2 & 0x7F) << 7)); break;
+        default: break;
     }
 }
 
@@ -188,7 +176,8 @@ void BuiltInSynth::mix_into(float* out, int frames, int64_t stream_frame) {
     const uint64_t head = m_head.load(std::memory_order_acquire);
     while (tail != head) {
         const Event& e = m_queue[tail & (kQueueSize - 1)];
-        const double target = static_cast<double>(e.stamp_ns - m_baseNs) * rate_per_ns + m_offset + m_latencyFrames;
+        const double target =
+            static_cast<double>(e.stamp_ns - m_baseNs) * rate_per_ns + m_offset + m_latencyFrames;
         const double at = std::floor(target - static_cast<double>(stream_frame));
         if (at >= frames) break;  // sounds in a later block
         int offset = at <= pos ? pos : static_cast<int>(at);
