@@ -23,7 +23,7 @@ bool IsPageTempFileName(const std::string& name) {
 }
 
 int RemoveLeftoverPageTempFiles(const std::string& folder) {
-    const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd < 0) return 0;
     DIR* dir = ::fdopendir(dir_fd);
     if (!dir) {

@@ -72,6 +72,9 @@ void to_log(int level, const char* message, void*) {
 void RouteSynthMessagesToLog() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // Made first, so it outlives every synthesizer that may still speak
+        // while it is destroyed at exit.
+        synth_message_log();
         for (int level = 0; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, &to_log, nullptr);
     });
 }
