@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -217,9 +218,16 @@ TEST(HostileSong, SynthesizerTakesTheBurstWithoutOverflowOrFlood) {
         EXPECT_EQ(cut_lines, kSeconds) << "one line for each load's burst (at 1, 1001 and 2001 ms)";
         EXPECT_EQ(overflows, 0) << "the synthesizer's own queue overflowed";
         EXPECT_GT(complaints, 0) << "FluidSynth's messages reach the log";
-        for (const auto& [second, lines] : lines_per_second) EXPECT_LE(lines, 5) << "virtual second " << second;
-        std::printf("%d loads, %zu synthesizer messages offered to the log, %zu seconds logged\n", timer.begin_count(),
-                    offered.size(), lines_per_second.size());
+        int most = 0;
+        for (const auto& [second, lines] : lines_per_second) {
+            EXPECT_LE(lines, 5) << "virtual second " << second;
+            most = std::max(most, lines);
+        }
+        std::printf(
+            "%d loads, %zu messages offered to the log (%d overflows), at most %d log lines a second, "
+            "%llu messages dropped\n",
+            timer.begin_count(), offered.size(), overflows, most,
+            static_cast<unsigned long long>(synth.dropped_messages()));
     }
     EXPECT_EQ(stderr_capture.bytes(), 0u) << "nothing on stderr";
     midi::synth_message_log().reset({}, [] { return uint64_t{0}; });
