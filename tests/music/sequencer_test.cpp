@@ -152,6 +152,18 @@ TEST_F(Sequencer, ASongWithNoTracksRestartsOnceASecond) {
     EXPECT_LE(timer.wake_ups(), 5u * 8u) << "a few wake-ups a second";
 }
 
+// Three seconds of silence between two notes: the timer is told the calls
+// between are quiet, and a stretch of quiet calls is not lengthened by the
+// hints made inside it, so its thread wakes a few times a second, not every
+// millisecond.
+TEST_F(Sequencer, ALongSilenceLetsTheTimerSleep) {
+    // 3000 ticks of 1 ms: 0x97 0x38.
+    play(smf(0, 500, {cat({{0x00, 0x90, 0x3C, 0x40, 0x97, 0x38, 0x80, 0x3C, 0x00}, kEndOfTrack})}));
+    timer.advance_ms(3001);
+    EXPECT_EQ(log.messages(), (Sent{{1, 0x403C90}, {3001, 0x3C80}}));
+    EXPECT_LE(timer.wake_ups(), 20u) << "of " << timer.calls() << " calls";
+}
+
 TEST_F(Sequencer, WithNoDeviceOpenTheSongStillRunsAndLoops) {
     seq.CloseDevice();
     ports.set_opens(false);
