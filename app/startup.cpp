@@ -11,6 +11,7 @@
 #include "music/midi_manager.h"
 #include "platform/audio/sdl_audio_stream.h"
 #include "platform/midi/system_music.h"
+#include "platform/print/cups_print_service.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/window/dialog.h"
 #include "platform/window/window_system.h"
@@ -154,6 +155,8 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
     publishTo = options.guard;
     WindowSystem ws(std::move(backend));
     install_message_box();
+    std::unique_ptr<PrintService> machinePrinting = options.print_service ? nullptr : CreateCupsPrintService();
+    const PrintServiceScope printing(options.print_service ? options.print_service : machinePrinting.get());
     if (options.observe_message_box) {
         auto observe = options.observe_message_box;
         SetMessageBoxHandler([observe](const std::string& text, const std::string& caption, unsigned flags) {
