@@ -1,6 +1,8 @@
 #include "platform/print/cups_print_service.h"
 
 #include <cups/cups.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,7 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <future>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/diagnostics.h"
@@ -28,6 +34,10 @@ using SteadyClock = std::chrono::steady_clock;
 // quarters of a sheet (300 dpi already gives about three device pixels per
 // picture pixel) but cost memory fast: a sheet at 1200 dpi is half a gigabyte.
 constexpr int32_t kMaxDpi = 300;
+// How long one piece of work with the print service may take in all: a
+// query for the dialog, and handing over the page (a few hundred kilobytes).
+constexpr std::chrono::milliseconds kQueryDeadline{kCupsQueryDeadlineMs};
+constexpr std::chrono::milliseconds kSubmitDeadline{kCupsSubmitDeadlineMs};
 constexpr int32_t kDefaultDpi = 300;
 // A4, the sheet of the PDF file when no printer says otherwise.
 const PrintMedia kA4{"iso_a4_210x297mm", 21000, 29700, 0, 0, 0, 0};
@@ -36,6 +46,8 @@ const PrintMedia kLetter{"na_letter_8.5x11in", 21590, 27940, 0, 0, 0, 0};
 // Ends a wait for the print system's answer once the time limit passed.
 int GiveUpOnTimeout(http_t*, void*) { return 0; }
 
+// One connection to the print service, with a connect limit and a limit on
+// each wait for an answer.
 struct Connection {
     http_t* http = nullptr;
     Connection() {
@@ -50,6 +62,36 @@ struct Connection {
     Connection& operator=(const Connection&) = delete;
     explicit operator bool() const { return http != nullptr; }
 };
+
+// Runs one piece of work with the print service on a thread of its own and
+// waits for it at most `deadline`. libcups waits up to a minute for an
+// answer in places and reconnects by itself, so the only sure bound is not
+// to wait: past the deadline the caller goes on with nothing and the thread
+// finishes (or fails) alone. The work therefore owns everything it touches.
+// The thread holds SIGPIPE back for good: a print service that hangs up
+// while a request is written makes that write fail instead of ending the
+// program.
+template <typename T>
+std::optional<T> WithDeadline(std::chrono::milliseconds deadline, std::function<T()> work) {
+    auto task = std::make_shared<std::packaged_task<T()>>(std::move(work));
+    std::future<T> result = task->get_future();
+    try {
+        std::thread([task] {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+            (*task)();
+        }).detach();
+    } catch (const std::system_error&) {
+        return std::nullopt;  // no thread to be had: as if the service did not answer
+    }
+    if (result.wait_for(deadline) != std::future_status::ready) {
+        Log("CupsPrintService: no answer within %i ms", static_cast<int>(deadline.count()));
+        return std::nullopt;
+    }
+    return result.get();
+}
 
 struct Dest {
     cups_dest_t* dest = nullptr;
@@ -183,15 +225,16 @@ public:
 
     void abort_doc() override {
         if (m_job > 0) {
-            Connection c;
-            Dest d;
-            if (c) d.dest = cupsGetNamedDest(c.http, m_settings.destination.c_str(), nullptr);
-            if (d.dest) {
-                const ipp_status_t s = cupsCancelDestJob(c.http, d.dest, m_job);
-                Log("CupsDevice: job %i cancelled: %s", m_job, s == IPP_STATUS_OK ? "yes" : CupsError().c_str());
-            } else {
-                Log("CupsDevice: job %i could not be cancelled: %s", m_job, CupsError().c_str());
-            }
+            const int job = m_job;
+            const std::string destination = m_settings.destination;
+            const auto cancelled = WithDeadline<std::string>(kQueryDeadline, [job, destination] {
+                Connection c;
+                Dest d;
+                if (c) d.dest = cupsGetNamedDest(c.http, destination.c_str(), nullptr);
+                if (!d.dest) return CupsError();
+                return cupsCancelDestJob(c.http, d.dest, job) == IPP_STATUS_OK ? std::string("yes") : CupsError();
+            });
+            Log("CupsDevice: job %i cancelled: %s", job, cancelled ? cancelled->c_str() : "no answer in time");
             m_job = 0;
         }
         RemoveTemp();
@@ -224,50 +267,89 @@ private:
         return 1;
     }
 
-    // Hands the PDF to the destination as a job of one document.
-    int Submit() {
+    // What handing the page over came to.
+    struct Handed {
+        int result = 0;  // 1 handed over
+        int error = 0;
+        std::string text;
+        int job = 0;     // a job made and not handed over: to cancel
+        int handed = 0;  // the job that took the page
+    };
+
+    // Hands the PDF to the destination as a job of one document. Runs on a
+    // thread of its own (see WithDeadline) with copies of what it needs; a
+    // hand-over still going on past the deadline cancels its own job.
+    static Handed HandOver(const PrintSettings& settings, const std::string& name, const std::string& path,
+                           const std::shared_ptr<std::atomic<bool>>& given_up) {
+        Handed h;
+        auto fail = [&h](int code, std::string text) {
+            h.error = code;
+            h.text = std::move(text);
+            return h;
+        };
         Connection c;
-        if (!c) return Fail(ECONNREFUSED, "the print service does not answer");
+        if (!c) return fail(ECONNREFUSED, "the print service does not answer");
         Dest d;
-        d.dest = cupsGetNamedDest(c.http, m_settings.destination.c_str(), nullptr);
-        if (!d.dest) return Fail(ENODEV, "the printer " + m_settings.readable_name + " is gone");
+        d.dest = cupsGetNamedDest(c.http, settings.destination.c_str(), nullptr);
+        if (!d.dest) return fail(ENODEV, "the printer " + settings.readable_name + " is gone");
         d.info = cupsCopyDestInfo(c.http, d.dest);
-        if (!d.info) return Fail(EIO, "the printer " + m_settings.readable_name + " does not answer: " + CupsError());
+        if (!d.info) return fail(EIO, "the printer " + settings.readable_name + " does not answer: " + CupsError());
+        // The file is opened before the job is made, so a device that gives up
+        // meanwhile (and deletes it) cannot leave an empty job behind.
+        FILE* in = std::fopen(path.c_str(), "rb");
+        if (!in) return fail(errno, "cannot read the PDF file: " + std::string(std::strerror(errno)));
 
         cups_option_t* options = nullptr;
         int count = 0;
-        if (!m_settings.media.name.empty())
-            count = cupsAddOption("media", m_settings.media.name.c_str(), count, &options);
+        if (!settings.media.name.empty()) count = cupsAddOption("media", settings.media.name.c_str(), count, &options);
         int job = 0;
-        const ipp_status_t created = cupsCreateDestJob(c.http, d.dest, d.info, &job, m_name.c_str(), count, options);
+        const ipp_status_t created = cupsCreateDestJob(c.http, d.dest, d.info, &job, name.c_str(), count, options);
         if (created > IPP_STATUS_OK_CONFLICTING || job <= 0) {
             cupsFreeOptions(count, options);
-            return Fail(EIO, "the printer refused the job: " + CupsError());
+            std::fclose(in);
+            return fail(EIO, "the printer refused the job: " + CupsError());
         }
-        m_job = job;
-        Log("CupsDevice: job %i on %s", job, m_settings.destination.c_str());
+        h.job = job;
         const http_status_t started =
-            cupsStartDestDocument(c.http, d.dest, d.info, job, m_name.c_str(), CUPS_FORMAT_PDF, count, options, 1);
+            cupsStartDestDocument(c.http, d.dest, d.info, job, name.c_str(), CUPS_FORMAT_PDF, count, options, 1);
         cupsFreeOptions(count, options);
-        if (started != HTTP_STATUS_CONTINUE) return Fail(EIO, "the printer refused the page: " + CupsError());
-
-        FILE* in = std::fopen(m_temp.c_str(), "rb");
-        if (!in) return Fail(errno, "cannot read the PDF file: " + std::string(std::strerror(errno)));
+        bool sent = started == HTTP_STATUS_CONTINUE;
         char chunk[65536];
-        bool sent = true;
-        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
-            if (cupsWriteRequestData(c.http, chunk, n) != HTTP_STATUS_CONTINUE) {
-                sent = false;
-                break;
-            }
-        }
+        for (size_t n; sent && (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+            sent = cupsWriteRequestData(c.http, chunk, n) == HTTP_STATUS_CONTINUE && !*given_up;
         const bool read_ok = !std::ferror(in);
         std::fclose(in);
-        const ipp_status_t finished = cupsFinishDestDocument(c.http, d.dest, d.info);
-        if (!sent || !read_ok || finished > IPP_STATUS_OK_CONFLICTING)
-            return Fail(EIO, "the page did not reach the printer: " + CupsError());
-        Log("CupsDevice: job %i handed over", job);
-        m_job = 0;  // the print system has it now; nothing to cancel
+        const ipp_status_t finished = started == HTTP_STATUS_CONTINUE ? cupsFinishDestDocument(c.http, d.dest, d.info)
+                                                                      : IPP_STATUS_ERROR_INTERNAL;
+        if (!sent || !read_ok || finished > IPP_STATUS_OK_CONFLICTING) {
+            const std::string why = CupsError();
+            if (*given_up) cupsCancelDestJob(c.http, d.dest, job);
+            return fail(EIO, "the page did not reach the printer: " + why);
+        }
+        if (*given_up) {
+            // Too late for the program, which has told the parent it failed.
+            cupsCancelDestJob(c.http, d.dest, job);
+            return fail(ETIMEDOUT, "the printer answered too late");
+        }
+        h.result = 1;
+        h.handed = job;
+        h.job = 0;
+        return h;
+    }
+
+    int Submit() {
+        auto given_up = std::make_shared<std::atomic<bool>>(false);
+        const PrintSettings settings = m_settings;
+        const std::string name = m_name, path = m_temp;
+        const std::optional<Handed> h = WithDeadline<Handed>(
+            kSubmitDeadline, [settings, name, path, given_up] { return HandOver(settings, name, path, given_up); });
+        if (!h) {
+            *given_up = true;
+            return Fail(ETIMEDOUT, "the print service did not answer in time");
+        }
+        m_job = h->job;  // made but not handed over: abort_doc cancels it
+        if (h->result <= 0) return Fail(h->error, h->text);
+        Log("CupsDevice: job %i on %s handed over", h->handed, m_settings.destination.c_str());
         return 1;
     }
 
@@ -286,47 +368,89 @@ private:
 
 // ---------------------------------------------------------------------------
 
+// What one query of the print service found; `reached` is false when the
+// service could not be reached at all.
+struct DefaultAnswer {
+    bool reached = false;
+    std::optional<PrintSettings> settings;
+    std::string error;
+};
+struct ListAnswer {
+    bool reached = false;
+    std::vector<PrintDestination> list;
+};
+
+DefaultAnswer QueryDefault() {
+    DefaultAnswer a;
+    Connection c;
+    if (!c) {
+        a.error = CupsError();
+        return a;
+    }
+    a.reached = true;
+    Dest d;
+    d.dest = cupsGetNamedDest(c.http, nullptr, nullptr);
+    if (!d.dest) {
+        a.error = CupsError();
+        return a;
+    }
+    a.settings = SettingsOf(c.http, d);
+    return a;
+}
+
+ListAnswer QueryDestinations() {
+    ListAnswer a;
+    Connection c;
+    if (!c) return a;
+    a.reached = true;
+    cups_dest_t* dests = nullptr;
+    const int n = cupsGetDests2(c.http, &dests);
+    for (int i = 0; i < n; ++i) {
+        if (dests[i].instance) continue;  // a user's saved options, not another printer
+        const char* info = cupsGetOption("printer-info", dests[i].num_options, dests[i].options);
+        a.list.push_back({dests[i].name, info && *info ? info : dests[i].name, dests[i].is_default != 0});
+    }
+    cupsFreeDests(n, dests);
+    return a;
+}
+
+std::optional<PrintSettings> QuerySettings(const std::string& destination) {
+    Connection c;
+    if (!c) return std::nullopt;
+    Dest d;
+    d.dest = cupsGetNamedDest(c.http, destination.c_str(), nullptr);
+    if (!d.dest) return std::nullopt;
+    return SettingsOf(c.http, d);
+}
+
 class CupsPrintService : public PrintService {
 public:
     std::optional<PrintSettings> default_settings() override {
         if (RecentlyAbsent()) return std::nullopt;
-        Connection c;
-        if (!c) return Absent();
-        Dest d;
-        d.dest = cupsGetNamedDest(c.http, nullptr, nullptr);
-        if (!d.dest) {
-            Log("CupsPrintService: no default destination: %s", CupsError().c_str());
+        const std::optional<DefaultAnswer> a = WithDeadline<DefaultAnswer>(kQueryDeadline, &QueryDefault);
+        if (!a || !a->reached) {
+            Absent(a ? a->error : "no answer in time");
             return std::nullopt;
         }
-        return SettingsOf(c.http, d);
+        if (!a->settings) Log("CupsPrintService: no default destination: %s", a->error.c_str());
+        return a->settings;
     }
 
     std::vector<PrintDestination> destinations() override {
-        std::vector<PrintDestination> list;
-        if (RecentlyAbsent()) return list;
-        Connection c;
-        if (!c) {
-            Absent();
-            return list;
+        if (RecentlyAbsent()) return {};
+        const std::optional<ListAnswer> a = WithDeadline<ListAnswer>(kQueryDeadline, &QueryDestinations);
+        if (!a || !a->reached) {
+            Absent(a ? "cannot connect" : "no answer in time");
+            return {};
         }
-        cups_dest_t* dests = nullptr;
-        const int n = cupsGetDests2(c.http, &dests);
-        for (int i = 0; i < n; ++i) {
-            if (dests[i].instance) continue;  // a user's saved options, not another printer
-            const char* info = cupsGetOption("printer-info", dests[i].num_options, dests[i].options);
-            list.push_back({dests[i].name, info && *info ? info : dests[i].name, dests[i].is_default != 0});
-        }
-        cupsFreeDests(n, dests);
-        return list;
+        return a->list;
     }
 
     std::optional<PrintSettings> settings_for(const std::string& destination) override {
-        Connection c;
-        if (!c) return Absent();
-        Dest d;
-        d.dest = cupsGetNamedDest(c.http, destination.c_str(), nullptr);
-        if (!d.dest) return std::nullopt;
-        return SettingsOf(c.http, d);
+        if (RecentlyAbsent()) return std::nullopt;
+        const auto a = WithDeadline<std::optional<PrintSettings>>(kQueryDeadline,
+                                                                  [destination] { return QuerySettings(destination); });
+        return a ? *a : std::nullopt;
     }
 
     PrintSettings pdf_file_settings(const std::string& folder) override {
@@ -351,10 +475,9 @@ private:
     // A print system that did not answer is not asked again for a few
     // seconds, so one Print command waits for it at most once.
     bool RecentlyAbsent() const { return SteadyClock::now() < m_absent_until; }
-    std::nullopt_t Absent() {
-        Log("CupsPrintService: the print service at %s does not answer: %s", cupsServer(), CupsError().c_str());
+    void Absent(const std::string& why) {
+        Log("CupsPrintService: the print service at %s does not answer: %s", cupsServer(), why.c_str());
         m_absent_until = SteadyClock::now() + std::chrono::seconds(10);
-        return std::nullopt;
     }
 
     SteadyClock::time_point m_absent_until{};

@@ -1,6 +1,8 @@
 // The plain parts of printing: the printable area of a sheet, the sheet
 // canvas's stretch copy, and where the PDF file goes without ever replacing
 // an older one.
+#include "print/print_service.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "print/pdf_file.h"
-#include "print/print_service.h"
 #include "print/sheet_canvas.h"
 
 namespace huepad {
@@ -133,7 +134,8 @@ TEST_F(PdfFileTest, NamesNeverReplaceAnOlderFile) {
         EXPECT_EQ(Read(path), text);
         placed.push_back(fs::path(path).filename());
     }
-    EXPECT_EQ(placed, (std::vector<std::string>{"Huepad page x.pdf", "Huepad page x (3).pdf", "Huepad page x (4).pdf"}));
+    EXPECT_EQ(placed,
+              (std::vector<std::string>{"Huepad page x.pdf", "Huepad page x (3).pdf", "Huepad page x (4).pdf"}));
     EXPECT_EQ(Read(out / "Huepad page x (2).pdf"), "made by someone else");
 
     // A folder that is not there: nothing placed, the temporary file kept for the caller.

@@ -193,7 +193,7 @@ protected:
     fs::path CompletedJobPdf() {
         std::smatch m;
         const std::string log = Log();
-        if (!std::regex_search(log, m, std::regex("CupsDevice: job ([0-9]+) handed over"))) return {};
+        if (!std::regex_search(log, m, std::regex("CupsDevice: job ([0-9]+) on [^ ]+ handed over"))) return {};
         const std::string id = m[1];
         const std::regex done("(^|\n)[^ ]+-" + id + " ");
         if (!WaitFor([&] { return std::regex_search(Output("lpstat -W completed -o 2>/dev/null"), done); }, 30s))
@@ -325,7 +325,7 @@ TEST_F(XvfbPrintTest, PAndEnterPrintOneLandscapePageThroughCups) {
     Xdotool("key p");
     ASSERT_TRUE(WaitFor([&] { return Screenshot().rgb != m_pageShot.rgb; }, 5s)) << "the print dialog shows";
     Xdotool("key Return");
-    ASSERT_TRUE(WaitForLog("CupsDevice: job [0-9]+ handed over|error trying to print", 30s));
+    ASSERT_TRUE(WaitForLog("CupsDevice: job [0-9]+ on [^ ]+ handed over|error trying to print", 30s));
     EXPECT_EQ(CountInLog("handed over"), 1) << Log();
     ExpectPrintedSheet(CompletedJobPdf());
     ExpectScreenAndPageUnchanged();
@@ -340,7 +340,7 @@ TEST_F(XvfbPrintTest, ThePrintButtonAndTheDialogsPrintButtonPrintOnePage) {
     std::this_thread::sleep_for(300ms);
     const Point ok = DialogButton(false, Destinations());
     Xdotool("mousemove " + std::to_string(ok.x) + " " + std::to_string(ok.y) + " click 1");
-    ASSERT_TRUE(WaitForLog("CupsDevice: job [0-9]+ handed over|error trying to print", 30s));
+    ASSERT_TRUE(WaitForLog("CupsDevice: job [0-9]+ on [^ ]+ handed over|error trying to print", 30s));
     EXPECT_EQ(CountInLog("handed over"), 1) << Log();
     ExpectPrintedSheet(CompletedJobPdf());
 }
