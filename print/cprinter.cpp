@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <vector>
 
@@ -98,17 +99,17 @@ std::unique_ptr<PrintDevice> CPrinter::GetPrinterDC(WindowHandle owner) {
     return service->create_device(*settings);
 }
 
-int CPrinter::EndDocWhileRepainting(PrintDevice& dc) {
+int CPrinter::WhileRepainting(const std::function<int()>& step) {
     WindowSystem& ws = window_system();
     struct Ended {
         int result = -1;
         int error = 0;  // the helper's errno, which is its own
     };
-    auto ending = std::async(std::launch::async, [&dc] {
+    auto ending = std::async(std::launch::async, [&step] {
         Ended e;
         try {
             errno = 0;
-            e.result = dc.end_doc();
+            e.result = step();
             e.error = errno;
         } catch (...) {
             e = {-1, EIO};
@@ -168,8 +169,8 @@ int CPrinter::PrintCurrentPage(WindowHandle owner, const char* documentName) {
     // given up (the job cancelled, the file deleted) and the job fails: a
     // sheet that never comes must not be reported as printed.
     ClearLastError();
-    if (dc.end_page() > 0) {
-        if (EndDocWhileRepainting(dc) <= 0) {
+    if (WhileRepainting([&dc] { return dc.end_page(); }) > 0) {
+        if (WhileRepainting([&dc] { return dc.end_doc(); }) <= 0) {
             LogLastError();
             Log("Printer error: EndDoc failed");
             if (failure.empty()) failure = dc.last_error();

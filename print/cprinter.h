@@ -8,6 +8,7 @@
 // job. UI thread only. The machine's print system is reached through the
 // installed PrintService (print/print_service.h).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,9 +54,10 @@ private:
     std::unique_ptr<PrintDevice> GetPrinterDC(WindowHandle owner);
     // Scales both rectangles to the job's printable area (print/print_layout.h).
     void BitmapSizing(PrintRect& page, PrintRect& top, const PrintDevice& dc);
-    // Ends the document, repainting the program's windows while the device
-    // finishes the sheet and hands it over.
-    static int EndDocWhileRepainting(PrintDevice& dc);
+    // Runs a step of the device that takes a while (finishing the PDF,
+    // handing it over) on a helper thread, repainting the program's windows
+    // meanwhile; input waits. Returns the step's result, errno as it left it.
+    static int WhileRepainting(const std::function<int()>& step);
 
     PrintDlg m_printDlg;
     DocInfo m_docInfo;

@@ -5,9 +5,9 @@
 // the PDF page) is installed by the program's start-up, and tests install a
 // recording one.
 //
-// Threads: the UI thread calls everything, except that PrintDevice::end_doc
-// may run on a helper thread while the UI thread keeps repainting; nothing
-// else touches that device meanwhile.
+// Threads: the UI thread calls everything, except that PrintDevice::end_page
+// and end_doc may run on a helper thread while the UI thread keeps
+// repainting; nothing else touches that device meanwhile.
 //
 // Failures: every call that can fail returns a value the job checks (the
 // classic "0 or less is a failure" of the document calls) and leaves errno

@@ -84,7 +84,8 @@ public:
         return m_canvas.stretch_dib(d, image, bits, table);
     }
     int end_page() override {
-        m_service.record("end_page");
+        // May run on a helper thread: only recorded, no callback.
+        m_service.calls.push_back("end_page");
         if (!m_page || m_service.fault == PrintFault::EndPage) return Fail(EIO);
         m_service.sheet = m_canvas;
         return 1;
