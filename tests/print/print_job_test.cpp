@@ -353,7 +353,7 @@ TEST_F(PrintJobTest, WithoutAnyPrinterTheOneEntrySavesAPdfFileAndSaysWhere) {
     if (oldHome) setenv("HOME", savedHome.c_str(), 1);
 }
 
-TEST_F(PrintJobTest, AClickMadeWhilePrintingIsDropped) {
+TEST_F(PrintJobTest, TheWaitCursorShowsWhilePrintingAndAClickMadeMeanwhileIsDropped) {
     StartToFirstPage(&m_printers);
     const LoadPages& pages = GetLoadPages();
     // A blank region of the page: a click there would fill it.
@@ -368,8 +368,11 @@ TEST_F(PrintJobTest, AClickMadeWhilePrintingIsDropped) {
     ASSERT_GE(cx, 0);
     const std::vector<uint8_t> before(pages.colour_pixels(), pages.colour_pixels() + pages.width() * pages.height());
     m_session->backend().clock().set_step_per_read(1);  // a fill, if one ran, paces itself on the clock
+    Cursor shownWhilePrinting;
     m_printers.on_call = [&](const std::string& call) {
-        if (call == "start_page") m_session->backend().click(cx + 90, cy + 138);
+        if (call != "start_page") return;
+        shownWhilePrinting = m_session->backend().shown_cursor();
+        m_session->backend().click(cx + 90, cy + 138);
     };
     Key('P');
     Key(VK_RETURN);
@@ -378,6 +381,12 @@ TEST_F(PrintJobTest, AClickMadeWhilePrintingIsDropped) {
     const std::vector<uint8_t> after(pages.colour_pixels(), pages.colour_pixels() + pages.width() * pages.height());
     EXPECT_EQ(after, before);
     EXPECT_TRUE(MainWindowUsable());
+    // The wait cursor showed while printing; the mouse move posted at the end
+    // set the page's cursor again.
+    ASSERT_TRUE(shownWhilePrinting.is_system());
+    EXPECT_EQ(shownWhilePrinting.system_kind(), SystemCursor::Wait);
+    const Cursor after_job = m_session->backend().shown_cursor();
+    EXPECT_FALSE(after_job.is_system() && after_job.system_kind() == SystemCursor::Wait);
     // The window is usable: the same click now fills.
     Click(cx + 90, cy + 138);
     EXPECT_NE(pages.pixel(cx, cy), 225);
