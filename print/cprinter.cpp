@@ -62,8 +62,13 @@ std::unique_ptr<PrintDevice> CPrinter::GetPrinterDC(WindowHandle owner) {
     m_printDlg.copies = 1;
     PrintService* service = GetPrintService();
     if (!service) return nullptr;
+    WindowSystem& ws = window_system();
 
     // The silent query: the default printer's settings, turned to landscape.
+    // A print service that is slow to answer keeps the parent waiting a few
+    // seconds here, so the wait cursor shows until the dialog does.
+    ws.set_cursor(waitCursor);
+    ws.present(true);
     m_printDlg.settings = service->default_settings();
     if (m_printDlg.settings) m_printDlg.settings->landscape = true;
 
@@ -82,6 +87,7 @@ std::unique_ptr<PrintDevice> CPrinter::GetPrinterDC(WindowHandle owner) {
         pdfFolder = PicturesFolder();
         entries.push_back("No printer: save the page as a PDF file in " + pdfFolder);
     }
+    ws.set_cursor(currentCursor);
     const std::optional<size_t> chosen = ShowPrintDialog(owner, entries, initial);
     if (!chosen) return nullptr;
 

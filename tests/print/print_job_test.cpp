@@ -257,6 +257,30 @@ TEST_F(PrintJobTest, ArrowKeysAndTheMouseChooseAnotherPrinterStillInLandscape) {
     Click((p.left + p.right) / 2, (p.top + p.bottom) / 2);
     EXPECT_TRUE(InOrder(m_printers.calls, {"settings_for Kitchen", "create_device Kitchen landscape", "end_doc"}));
     EXPECT_TRUE(MainWindowUsable());
+
+    // More printers than rows: the list scrolls with the arrow keys; End and
+    // Home go to the last and the first.
+    m_printers.dests.clear();
+    for (int i = 0; i < 11; ++i) {
+        const std::string name = "P" + std::to_string(i);
+        m_printers.dests.push_back({name, "Printer " + std::to_string(i), false});
+        m_printers.named[name] = Printer(name, "Printer " + std::to_string(i));
+    }
+    struct Case {
+        std::vector<uint32_t> keys;
+        const char* chosen;
+    };
+    const Case cases[] = {{{VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN}, "P9"},
+                          {{VK_END}, "P10"},
+                          {{VK_END, VK_DOWN, VK_HOME, VK_UP, VK_RIGHT}, "P1"}};
+    for (const Case& c : cases) {
+        m_printers.calls.clear();
+        Key('P');
+        for (uint32_t k : c.keys) Key(k);
+        Key(VK_RETURN);
+        EXPECT_TRUE(InOrder(m_printers.calls, {std::string("settings_for ") + c.chosen, "end_doc"}))
+            << c.chosen << ": " << ::testing::PrintToString(m_printers.calls);
+    }
 }
 
 // Each failure of the job: its log lines in order, what the device was
