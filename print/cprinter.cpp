@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <system_error>
 #include <vector>
 
 #include "app/diagnostics.h"
@@ -111,7 +112,7 @@ int CPrinter::WhileRepainting(const std::function<int()>& step) {
         int result = -1;
         int error = 0;  // the helper's errno, which is its own
     };
-    auto ending = std::async(std::launch::async, [&step] {
+    auto run = [&step] {
         Ended e;
         try {
             errno = 0;
@@ -121,7 +122,14 @@ int CPrinter::WhileRepainting(const std::function<int()>& step) {
             e = {-1, EIO};
         }
         return e;
-    });
+    };
+    std::future<Ended> ending;
+    try {
+        ending = std::async(std::launch::async, run);
+    } catch (const std::system_error&) {
+        ending = std::async(std::launch::deferred, run);  // no thread to be had: the step runs here
+        ending.wait();
+    }
     while (ending.wait_for(kRepaintPoll) != std::future_status::ready) {
         // Only paints: input waits (and is dropped once the job is over).
         Message m;
