@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -262,6 +263,30 @@ protected:
         // The strip on top, its first row at the top rectangle.
         auto not_white = [&](double x, double y) { return !white(x, y); };
         EXPECT_NEAR(edge(midX, tp.top - 60, 0, 1, not_white), tp.top, tolerance) << "top of the strip";
+        // The strip is the page's top layer: its flat areas print in their colours.
+        std::vector<uint32_t> screen(1024 * 768, 0);
+        FirstPage().PaintTopDib({screen.data(), 1024, 768, 1024});
+        auto strip = [&](int sx, int sy) { return screen[static_cast<size_t>(90 + sy) * 1024 + 90 + sx]; };
+        int flat = 0, off = 0;
+        for (int sy = 4; sy < 44; sy += 5)
+            for (int sx = 4; sx < 840; sx += 23) {
+                bool uniform = true;
+                for (int d = -3; d <= 3 && uniform; ++d)
+                    uniform = strip(sx + d, sy) == strip(sx, sy) && strip(sx, sy + d) == strip(sx, sy);
+                if (!uniform) continue;
+                ++flat;
+                const uint32_t want = strip(sx, sy);
+                const double dx = tp.left + (sx + 0.5) * tp.right / 844.0, dy = tp.top + (sy + 0.5) * tp.bottom / 48.0;
+                const uint32_t got = p.at(X(dx, dy), Y(dx, dy));
+                for (int shift : {16, 8, 0})
+                    if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) >
+                        24) {
+                        ++off;
+                        break;
+                    }
+            }
+        EXPECT_GT(flat, 20);
+        EXPECT_EQ(off, 0) << "strip pixels printed in another colour";
         // Outside the picture the sheet is white.
         EXPECT_TRUE(white(pg.left - 20, midY) && white(pg.left + pg.right + 20, midY) &&
                     white(midX, pg.top + pg.bottom + 20) && white(midX, tp.top - 20));
