@@ -10,10 +10,12 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "pages/load_pages.h"
 #include "pages/page_counter.h"
 #include "platform/print/cups_print_service.h"
+#include "print/print_image.h"
 #include "print/print_layout.h"
 
 namespace huepad {
@@ -126,6 +128,34 @@ void BM_PrintToDefaultPrinter(benchmark::State& state) {
     ReportSteps(state, draw, page, doc);
 }
 BENCHMARK(BM_PrintToDefaultPrinter)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The stretch copy of the print image (856 x 546) onto its rectangle of a
+// Letter sheet at 300 dpi, beside the same mapping worked out with a
+// division per pixel (how a first version did it), as the yardstick.
+void StretchPerPixelDivision(const SurfaceView& src, const SurfaceView& dst, const PrintRect& d) {
+    for (int64_t y = d.top; y < d.top + d.bottom; ++y) {
+        const uint32_t* in = src.row(static_cast<int>((y - d.top) * src.height / d.bottom));
+        uint32_t* out = dst.row(static_cast<int>(y));
+        for (int64_t x = d.left; x < d.left + d.right; ++x) out[x] = in[(x - d.left) * src.width / d.right];
+    }
+}
+
+template <bool kColumnTable>
+void BM_StretchPrintImage(benchmark::State& state) {
+    std::vector<uint32_t> image(856 * 546), sheet(3300 * 2550, 0xFFFFFF);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint32_t>(i * 2654435761u);
+    const SurfaceView src{image.data(), 856, 546, 856}, dst{sheet.data(), 3300, 2550, 3300};
+    const PrintRect page{412, 553, 2475, 1583};
+    for (auto _ : state) {
+        if (kColumnTable)
+            StretchToRect(src, dst, page);
+        else
+            StretchPerPixelDivision(src, dst, page);
+        benchmark::DoNotOptimize(sheet.data());
+    }
+}
+BENCHMARK(BM_StretchPrintImage<true>)->Name("BM_StretchPrintImage/column_table")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StretchPrintImage<false>)->Name("BM_StretchPrintImage/per_pixel_division")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace huepad
