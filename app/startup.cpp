@@ -13,6 +13,7 @@
 #include "pages/page_counter.h"
 #include "platform/audio/sdl_audio_stream.h"
 #include "platform/midi/system_music.h"
+#include "platform/print/cups_print_service.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/window/dialog.h"
 #include "platform/window/window_system.h"
@@ -158,6 +159,8 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
     publishTo = options.guard;
     WindowSystem ws(std::move(backend));
     install_message_box();
+    std::unique_ptr<PrintService> machinePrinting = options.print_service ? nullptr : CreateCupsPrintService();
+    const PrintServiceScope printing(options.print_service ? options.print_service : machinePrinting.get());
     if (options.observe_message_box) {
         auto observe = options.observe_message_box;
         SetMessageBoxHandler([observe](const std::string& text, const std::string& caption, unsigned flags) {

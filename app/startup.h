@@ -18,6 +18,7 @@ class AudioMixer;
 }
 
 class SingleInstanceGuard;
+class PrintService;
 
 // Window timer 1 of the main window; its messages are ignored.
 constexpr uintptr_t kMainTimerId = 1;
@@ -42,8 +43,9 @@ void OnDestroy(WindowHandle window);
 // mixer of their own (which they may render to hear the effects), no music
 // device, no guard, and a look at every message box shown.
 struct ProgramOptions {
-    audio::AudioMixer* mixer = nullptr;    // null: the SDL audio device and the music synthesizer
-    SingleInstanceGuard* guard = nullptr;  // published to once the window exists
+    audio::AudioMixer* mixer = nullptr;     // null: the SDL audio device and the music synthesizer
+    SingleInstanceGuard* guard = nullptr;   // published to once the window exists
+    PrintService* print_service = nullptr;  // null: the machine's print system (CUPS)
     std::function<void(const std::string& text, const std::string& caption, unsigned flags)> observe_message_box;
 };
 

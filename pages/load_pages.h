@@ -28,6 +28,7 @@
 
 #include "pages/fill_hooks.h"
 #include "pages/page_file.h"
+#include "print/print_service.h"
 #include "util/surface.h"
 
 namespace huepad {
@@ -122,6 +123,20 @@ public:
     int PaintTopDib(const SurfaceView& target);
     // The solve layer at (left, top) of `target`, its own size, clipped.
     int PaintSolveDib(const SurfaceView& target, int left, int top);
+
+    // ---- Printing (reads the layers; changes nothing the screen shows) ----
+    // `page` and `top` are the sheet rectangles BitmapSizing gave (left, top,
+    // width, height in device pixels); both are logged by each call.
+
+    // The whole top layer stretched onto `top`. Returns 1 whatever the device
+    // answered (a failure shows in the log); 0 when the device threw.
+    int PrintTopDib(PrintDevice& dc, const PrintRect& page, const PrintRect& top);
+    // The colour layer as the print image (blank turned white, framed in
+    // black left, right and below) stretched onto `page`; the print image
+    // stays in the print buffer until the next print. Returns 1 whatever the
+    // device answered; 0 when no colour layer is loaded, the print image
+    // cannot be made or the device threw.
+    int PrintPicDib(PrintDevice& dc, const PrintRect& page, const PrintRect& top);
 
     // ---- Fills (change only the colour layer) ----
 

@@ -89,12 +89,28 @@ void StretchToRect(const SurfaceView& src, const SurfaceView& dst, const PrintRe
     const int64_t y0 = std::max<int64_t>(0, dest.top);
     const int64_t x1 = std::min<int64_t>(dst.width, int64_t{dest.left} + dest.right);
     const int64_t y1 = std::min<int64_t>(dst.height, int64_t{dest.top} + dest.bottom);
+    if (x0 >= x1 || y0 >= y1) return;
+    // The source column of each destination column, worked out once: a sheet
+    // row is thousands of pixels, and a division per pixel was most of the
+    // cost of printing.
+    std::vector<int32_t> column(static_cast<size_t>(x1 - x0));
+    for (int64_t x = x0; x < x1; ++x)
+        column[static_cast<size_t>(x - x0)] = static_cast<int32_t>((x - dest.left) * src.width / dest.right);
+    int64_t previous_sy = -1;
+    uint32_t* previous = nullptr;
     for (int64_t y = y0; y < y1; ++y) {
         // The source pixel whose span covers this destination pixel's top-left corner.
         const int64_t sy = (y - dest.top) * src.height / dest.bottom;
+        uint32_t* out = dst.row(static_cast<int>(y)) + x0;
+        if (sy == previous_sy) {
+            // An enlarged row repeats the one above it.
+            std::memcpy(out, previous, static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
+            continue;
+        }
         const uint32_t* in = src.row(static_cast<int>(sy));
-        uint32_t* out = dst.row(static_cast<int>(y));
-        for (int64_t x = x0; x < x1; ++x) out[x] = in[(x - dest.left) * src.width / dest.right];
+        for (size_t i = 0; i < column.size(); ++i) out[i] = in[column[i]];
+        previous_sy = sy;
+        previous = out;
     }
 }
 

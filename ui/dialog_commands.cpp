@@ -3,15 +3,10 @@
 
 namespace huepad {
 
-// The closing screen, the About box, the solution and printing come with
+// The closing screen, the About box and the solution come with
 // their own screens; until those are part of the program these commands only
 // keep the window usable.
 void OnClose(WindowHandle window) { window_system().destroy_window(window); }
-
-LResult OnPrint(WindowHandle window) {
-    window_system().set_focus(window);
-    return 1;
-}
 
 LResult OnInfo(WindowHandle window) {
     window_system().set_focus(window);

@@ -1,0 +1,226 @@
+// The real print service against what goes wrong with a print system: a
+// destination that rejects the job, a print service that stops answering or
+// drops the connection mid-job, and a disk that fills while the PDF is
+// written. Each ends in a failure the job can log, promptly, with nothing
+// left behind. Needs the fixture print_service (cupsd with a PDF printer).
+#include <arpa/inet.h>
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/print/cups_print_service.h"
+
+namespace huepad {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A picture to print: 8 x 4 pixels of one colour.
+struct Picture {
+    std::vector<uint8_t> bits = std::vector<uint8_t>(32, 1);
+    uint32_t table[256] = {0, 0x3366CC};
+    DibImage image() const { return {bits.data(), 8, 4, 8}; }
+};
+
+// Runs a document through `device` up to `end_doc`; the result of the first
+// call that failed (0) or end_doc's.
+int PrintOnePage(PrintDevice& device) {
+    Picture p;
+    if (device.start_doc("Huepad: Printing") <= 0) return 0;
+    if (device.start_page() <= 0) return 0;
+    device.stretch_dib({100, 100, 800, 400}, p.image(), 8, p.table);
+    if (device.end_page() <= 0) return 0;
+    return device.end_doc();
+}
+
+void UseServer(const std::string& server) {
+    setenv("CUPS_SERVER", server.c_str(), 1);
+    cupsSetServer(nullptr);  // read it again from the environment
+}
+
+// A local TCP port that takes connections and then never answers (as a
+// hung print service does), or closes each one at once (one that died
+// mid-job).
+class FakeServer {
+public:
+    enum class Kind { Silent, Hangs_up };
+    explicit FakeServer(Kind kind) : m_kind(kind) {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(m_fd, 16);
+        socklen_t len = sizeof a;
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        if (m_kind == Kind::Hangs_up) {
+            m_thread = std::thread([this] {
+                while (!m_stop) {
+                    const int c = accept(m_fd, nullptr, nullptr);
+                    if (c >= 0) close(c);
+                }
+            });
+        }
+    }
+    ~FakeServer() {
+        m_stop = true;
+        shutdown(m_fd, SHUT_RDWR);
+        close(m_fd);
+        if (m_thread.joinable()) m_thread.join();
+    }
+    std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    Kind m_kind;
+    int m_fd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+class CupsServiceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // A second PDF printer that refuses every job.
+        ASSERT_EQ(std::system("lpadmin -p HuepadRejects -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd "
+                              "2>/dev/null && cupsreject HuepadRejects"),
+                  0);
+    }
+    static void TearDownTestSuite() { std::system("lpadmin -x HuepadRejects"); }
+    void SetUp() override {
+        const char* server = std::getenv("CUPS_SERVER");
+        m_hadServer = server != nullptr;
+        if (server) m_server = server;
+        cupsSetServer(nullptr);
+        char pattern[] = "/tmp/huepad-cups-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override {
+        if (m_hadServer)
+            setenv("CUPS_SERVER", m_server.c_str(), 1);
+        else
+            unsetenv("CUPS_SERVER");
+        cupsSetServer(nullptr);
+        fs::remove_all(m_dir);
+    }
+    bool m_hadServer = false;
+    std::string m_server;
+    fs::path m_dir;
+};
+
+TEST_F(CupsServiceTest, TheDefaultPrinterIsFoundWithItsMediaAndTakesTheJob) {
+    auto service = CreateCupsPrintService();
+    const auto settings = service->default_settings();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->destination, "PDF");
+    // cups-pdf's own default is A4 (not the Letter libcups answers first).
+    EXPECT_EQ(settings->media.width, 20990);
+    EXPECT_EQ(settings->media.length, 29704);
+    EXPECT_EQ(settings->dpi, 300);
+    bool listed = false;
+    for (const PrintDestination& d : service->destinations()) listed = listed || (d.name == "PDF" && d.is_default);
+    EXPECT_TRUE(listed);
+    PrintSettings landscape = *settings;
+    landscape.landscape = true;
+    auto device = service->create_device(landscape);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->printable_area().width, 3508);
+    EXPECT_EQ(device->printable_area().height, 2479);
+    EXPECT_EQ(PrintOnePage(*device), 1) << device->last_error();
+}
+
+TEST_F(CupsServiceTest, ADestinationThatRejectsTheJobFailsAndLeavesNothing) {
+    auto service = CreateCupsPrintService();
+    auto settings = service->settings_for("HuepadRejects");
+    ASSERT_TRUE(settings);
+    settings->landscape = true;
+    auto device = service->create_device(*settings);
+    ASSERT_TRUE(device);
+    errno = 0;
+    EXPECT_LE(PrintOnePage(*device), 0);
+    EXPECT_NE(errno, 0);
+    EXPECT_NE(device->last_error().find("refused"), std::string::npos) << device->last_error();
+    device->abort_doc();
+    device->abort_doc();
+    EXPECT_EQ(device->saved_file(), "");
+}
+
+TEST_F(CupsServiceTest, APrintServiceThatStopsAnsweringOrHangsUpEndsInAFailure) {
+    auto service = CreateCupsPrintService();
+    auto settings = service->settings_for("PDF");
+    ASSERT_TRUE(settings);
+    settings->landscape = true;
+    for (const auto kind : {FakeServer::Kind::Hangs_up, FakeServer::Kind::Silent}) {
+        SCOPED_TRACE(kind == FakeServer::Kind::Silent ? "silent" : "hangs up");
+        FakeServer fake(kind);
+        UseServer(fake.address());
+        const auto start = Clock::now();
+        auto fresh = CreateCupsPrintService();
+        EXPECT_FALSE(fresh->default_settings());
+        EXPECT_TRUE(fresh->destinations().empty()) << "not asked again at once";
+        auto device = service->create_device(*settings);
+        ASSERT_TRUE(device);
+        EXPECT_LE(PrintOnePage(*device), 0);
+        EXPECT_FALSE(device->last_error().empty());
+        device->abort_doc();
+        // Bounded by the connection's limits, not by the print service.
+        const auto seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::printf("%s: failed after %.1f s\n", kind == FakeServer::Kind::Silent ? "silent" : "hangs up", seconds);
+    }
+}
+
+TEST_F(CupsServiceTest, AFullDiskWhileThePdfIsWrittenFailsAndLeavesNoFile) {
+    // In a child: a file size limit stands in for a full disk.
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        auto service = CreateCupsPrintService();
+        PrintSettings settings = service->pdf_file_settings(m_dir.string());
+        settings.landscape = true;
+        auto device = service->create_device(settings);
+        if (!device) _exit(2);
+        errno = 0;
+        if (device->start_doc("Huepad: Printing") <= 0 || device->start_page() <= 0) _exit(3);
+        Picture p;
+        device->stretch_dib({0, 0, 3000, 2000}, p.image(), 8, p.table);
+        for (int i = 0; i < 60; ++i) {
+            // A varied picture, so the PDF is far beyond the limit.
+            std::vector<uint8_t> noise(64 * 64);
+            for (size_t k = 0; k < noise.size(); ++k) noise[k] = static_cast<uint8_t>((k * 7919 + i * 31) % 251);
+            uint32_t table[256];
+            for (int c = 0; c < 256; ++c) table[c] = static_cast<uint32_t>(c * 0x010203);
+            device->stretch_dib({i * 50, i * 30, 64, 64}, {noise.data(), 64, 64, 64}, 8, table);
+        }
+        const int ended = device->end_page();
+        const int error = errno;
+        device->abort_doc();
+        _exit(ended <= 0 && (error == EFBIG || error == ENOSPC) ? 0 : 10 + ended);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::is_empty(m_dir)) << "no PDF and no temporary file left";
+}
+
+}  // namespace
+}  // namespace huepad
