@@ -235,6 +235,9 @@ LResult MainWindowProc(Window& window, uint32_t message, WParam wparam, LParam l
         case WM_CLOSE:
             OnClose(hwnd);
             return 0;
+        case WM_ENDSESSION:
+            OnEndSession(hwnd);
+            return 0;
         case WM_ACTIVATEAPP:
             Log("WM_ACTIVATEAPP HWnd %i", static_cast<int>(hwnd.value));
             music::GetMidiManager().ActivateApp(wparam != 0 ? 1 : 0, &window);
