@@ -97,9 +97,14 @@ void OnPaint(WindowHandle window) {
             GetLoadPages().PaintDib(offscreen.MemoryDC().surface());
             DrawTitle(offscreen.MemoryDC());
             offscreen.BlitTo(paint.dc, 0, 0);
-            ws.enable_window(window, true);
-            DrainInput(window);
-            ws.set_focus(window);
+            // Under a dialog or message box (this paint repairs what one
+            // uncovered) the window stays disabled and the box keeps the
+            // keyboard: its own end gives both back.
+            if (modal_dialog_depth() == 0) {
+                ws.enable_window(window, true);
+                DrainInput(window);
+                ws.set_focus(window);
+            }
         }
     }
     if (appState == StateFirstPaint) {
