@@ -396,27 +396,28 @@ TEST_F(XvfbProgramTest, AboutQuestionSolutionAndClosingScreenShowAtTheirPlacesAn
         EXPECT_EQ(Describe(WaitForScreen(page, kWholeScreen, std::chrono::seconds(5))), "same") << after;
     };
 
-    Xdotool("key i");
-    EXPECT_EQ(Describe(WaitForScreen(AboutOver(page), kWholeScreen, std::chrono::seconds(5))), "same")
-        << "About centred at (332, 204) with its OK face";
-    SaveScreenshot("about");
-    Xdotool("key Return");
-    back_to_page("About, Enter");
-    Xdotool("key i");
-    EXPECT_EQ(Describe(WaitForScreen(AboutOver(page), kWholeScreen, std::chrono::seconds(5))), "same");
-    Click(446 + 64, 500 + 25);
-    back_to_page("About, its OK button");
-
-    Xdotool("key s");
-    EXPECT_EQ(Describe(WaitForScreen(QuestionOver(page), kWholeScreen, std::chrono::seconds(5))), "same")
-        << "the question centred at (356, 239) with Yes and No";
-    SaveScreenshot("question");
-    Xdotool("key Escape");
-    back_to_page("question, Escape");
-    Xdotool("key s");
-    EXPECT_EQ(Describe(WaitForScreen(QuestionOver(page), kWholeScreen, std::chrono::seconds(5))), "same");
-    Click(520 + 64, 465 + 25);
-    back_to_page("question, No");
+    // Each screen opened by its letter, checked at its place, and closed by
+    // a key or a button, after which the page shows as it was.
+    struct Round {
+        const char* name;
+        const char* letter;
+        Bitmap shown;
+        const char* close;  // an xdotool action
+    };
+    const Round rounds[] = {
+        {"About, Enter", "key i", AboutOver(page), "key Return"},
+        {"About, its OK button", "key i", AboutOver(page), "mousemove 510 525 click 1"},
+        {"question, Escape", "key s", QuestionOver(page), "key Escape"},
+        {"question, No", "key s", QuestionOver(page), "mousemove 584 490 click 1"},
+    };
+    for (const Round& r : rounds) {
+        Xdotool(r.letter);
+        EXPECT_EQ(Describe(WaitForScreen(r.shown, kWholeScreen, std::chrono::seconds(5))), "same")
+            << r.name << ": About centred at (332, 204) with OK, the question at (356, 239) with Yes and No";
+        SaveScreenshot(r.letter[4] == 'i' ? "about" : "question");
+        Xdotool(r.close);
+        back_to_page(r.name);
+    }
 
     Xdotool("key s");
     EXPECT_EQ(Describe(WaitForScreen(QuestionOver(page), kWholeScreen, std::chrono::seconds(5))), "same");
