@@ -241,6 +241,13 @@ TEST_F(DialogScreensTest, ButtonShowsItsPressedFaceExactlyWhileHeldDown) {
     backend().mouse_down(p.x, p.y);
     session().run_until_idle();
     EXPECT_EQ(Describe(Compare(ok.left, ok.top, down, 0, 0, ok.width(), ok.height())), "same") << "held down";
+    // Held, but the mouse off the button: up; back on it: down again.
+    backend().mouse_move(ok.left - 20, p.y);
+    session().run_until_idle();
+    EXPECT_EQ(Describe(Compare(ok.left, ok.top, up, 0, 0, ok.width(), ok.height())), "same") << "held off the button";
+    backend().mouse_move(p.x, p.y);
+    session().run_until_idle();
+    EXPECT_EQ(Describe(Compare(ok.left, ok.top, down, 0, 0, ok.width(), ok.height())), "same") << "back on it";
     EXPECT_FALSE(session().ended());
     backend().mouse_up(p.x, p.y);
     session().run_until_idle();

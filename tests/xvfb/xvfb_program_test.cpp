@@ -198,8 +198,9 @@ protected:
     // Q, the closing screen over the whole screen, its Quit button, the end.
     int QuitThroughTheClosingScreen(pid_t program) {
         Xdotool("key q");
-        EXPECT_EQ(Describe(WaitForScreen(ClosingScreen(), kWholeScreen, std::chrono::seconds(10))), "same")
-            << "the closing screen";
+        const Difference closing = WaitForScreen(ClosingScreen(), kWholeScreen, std::chrono::seconds(10));
+        EXPECT_EQ(Describe(closing), "same") << "the closing screen";
+        if (closing.count) SaveScreenshot("closing-screen-not-shown");
         Click(450 + 62, 696 + 26);
         return WaitExit(program, std::chrono::seconds(10));
     }
@@ -475,7 +476,7 @@ TEST_F(XvfbProgramTest, WindowManagersCloseRequestSavesThePageAndShowsTheClosing
     EXPECT_TRUE(EveryPageLoads());
 }
 
-TEST_F(XvfbProgramTest, SigtermDuringTheLongestFillAndUnderAMessageBoxEndsWithin1sWith0) {
+TEST_F(XvfbProgramTest, TerminationSignalsDuringTheLongestFillOrUnderAMessageBoxEndWithin1sWith0) {
     // The longest fill a page can have: one blank region over the whole page.
     const auto write_blank_page = [] {
         LoadPages blank;
@@ -496,17 +497,26 @@ TEST_F(XvfbProgramTest, SigtermDuringTheLongestFillAndUnderAMessageBoxEndsWithin
 
     struct Case {
         const char* name;
+        int signal_number;
         std::function<void()> open;
         bool whole_fill_saved;
     };
     const Case cases[] = {
-        {"during the fill",
+        {"SIGTERM during the fill", SIGTERM,
          [&] {
              Click(500, 400);
              std::this_thread::sleep_for(std::chrono::milliseconds(60));
          },
          false},
-        {"under a message box",
+        {"SIGINT after the fill", SIGINT,
+         [&] {
+             Click(500, 400);
+             ASSERT_EQ(Describe(WaitForScreen(testing::ExpectedPageScreen(coloured_page, 0, 2001, 2008), kWholeScreen,
+                                              std::chrono::seconds(10))),
+                       "same");
+         },
+         true},
+        {"SIGHUP under a message box", SIGHUP,
          [&] {
              // A fill that only this SIGTERM's save can keep, then the
              // solution of a page whose solve file is missing.
@@ -529,13 +539,13 @@ TEST_F(XvfbProgramTest, SigtermDuringTheLongestFillAndUnderAMessageBoxEndsWithin
         const pid_t program = LaunchToFirstPage(&whole_page);
         c.open();
         const auto start = Clock::now();
-        kill(program, SIGTERM);
+        kill(program, c.signal_number);
         const int code = WaitExit(program, std::chrono::seconds(1));
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         EXPECT_EQ(code, 0) << c.name << ": ended with 0 within a second (took " << took << " ms)";
         EXPECT_TRUE(EveryPageLoads()) << c.name;
         const long coloured = SavedPixelsOf(29);
-        std::printf("SIGTERM %s: ended %lld ms after it, %ld of %d pixels coloured in the saved page\n", c.name,
+        std::printf("%s: ended %lld ms after it, %ld of %d pixels coloured in the saved page\n", c.name,
                     static_cast<long long>(took), coloured, 844 * 540);
         if (c.whole_fill_saved) {
             EXPECT_EQ(coloured, 844 * 540) << c.name << ": the page was saved";
