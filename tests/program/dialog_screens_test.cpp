@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -323,25 +324,56 @@ TEST_F(DialogScreensTest, YesShowsTheSolvePictureOfThePageShownThen) {
     EXPECT_EQ(screen().focus(), mainWindow);
 }
 
-TEST_F(DialogScreensTest, MissingSolveFileGivesItsMessageOnceAndTheScreenStillOpensWithoutAPicture) {
-    fs::remove(solveFileNames[0]);
-    StartToFirstPage();
-    backend().type('s');
-    session().run_until_idle();
+TEST_F(DialogScreensTest, BrokenSolveFileGivesItsMessageOnceAndTheScreenOpensWithoutAnotherPagesPicture) {
+    struct Case {
+        const char* name;
+        bool missing;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing", true, std::string("The file ") + solveFileNames[0] + " is missing."},
+        {"not a page file", false, "This is not a huepad page."},
+    };
     const Point yes = Centre(kAskLook.faces[0].rect);
-    Click(yes.x, yes.y);
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].text, std::string("The file ") + solveFileNames[0] + " is missing.");
-    EXPECT_EQ(m_boxes[0].caption, "Huepad");
-    Key(VK_RETURN);  // the message's OK
-    backend().mouse_move(100, 100);
-    session().advance_ms(500);
-    EXPECT_EQ(m_boxes.size(), 1u) << "the message does not come back";
-    EXPECT_EQ(Describe(CompareLook(kSolutionLook)), "same") << "the frame alone: no other page's picture";
     const Point ok = Centre(kSolutionLook.faces[0].rect);
-    Click(ok.x, ok.y);
-    EXPECT_EQ(m_boxes.size(), 1u);
-    EXPECT_FALSE(session().ended());
+    for (const Case& c : cases) {
+        fs::copy(fs::path(HUEPAD_PRISTINE_DIR) / "SaveK001", "SaveK001",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        if (c.missing) {
+            fs::remove(solveFileNames[0]);
+        } else {
+            std::ofstream(solveFileNames[0], std::ios::binary | std::ios::trunc) << "BM not a page at all";
+        }
+        m_boxes.clear();
+        StartToFirstPage();
+        // The page store holds page index 1's picture from its solution.
+        Key(VK_DOWN);
+        backend().type('s');
+        session().run_until_idle();
+        Click(yes.x, yes.y);
+        Click(ok.x, ok.y);
+        Key(VK_UP);
+        ASSERT_EQ(GetPageCounter().GetPageNumber(), 0) << c.name;
+        ASSERT_TRUE(m_boxes.empty()) << c.name;
+
+        backend().type('s');
+        session().run_until_idle();
+        Click(yes.x, yes.y);
+        ASSERT_EQ(m_boxes.size(), 1u) << c.name;
+        EXPECT_EQ(m_boxes[0].text, c.message) << c.name;
+        EXPECT_EQ(m_boxes[0].caption, "Huepad") << c.name;
+        Key(VK_RETURN);  // the message's OK
+        backend().mouse_move(100, 100);
+        session().advance_ms(500);
+        EXPECT_EQ(m_boxes.size(), 1u) << c.name << ": the message does not come back";
+        EXPECT_EQ(Describe(CompareLook(kSolutionLook)), "same") << c.name << ": the frame alone, not page 1's picture";
+        Click(ok.x, ok.y);
+        EXPECT_EQ(m_boxes.size(), 1u) << c.name;
+        EXPECT_NE(Describe(CompareLook(kSolutionLook)), "same") << c.name << ": closed by its OK";
+        EXPECT_FALSE(session().ended()) << c.name;
+        session().finish();
+        m_session.reset();
+    }
 }
 
 TEST_F(DialogScreensTest, ClosingScreenKeepsClicksKeysAndCommandsFromTheMainWindow) {
