@@ -12,7 +12,10 @@ namespace huepad {
 
 namespace {
 
-void SaveCurrentPage() { GetLoadPages().SaveBMP(colFileNames[GetPageCounter().GetPageNumber()]); }
+// The page shown, written back; nothing before the first page is shown.
+void SaveCurrentPage() {
+    if (appState == StatePlaying) GetLoadPages().SaveBMP(colFileNames[GetPageCounter().GetPageNumber()]);
+}
 
 }  // namespace
 

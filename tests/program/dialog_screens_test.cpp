@@ -445,6 +445,17 @@ TEST_F(DialogScreensTest, TerminationRequestOnAnyScreenSavesThePageAndEndsWithou
     }
 }
 
+TEST_F(DialogScreensTest, TerminationRequestOnTheIntroScreenEndsWithoutWritingAPage) {
+    const auto written = fs::last_write_time(colFileNames[0]);
+    Start();
+    ASSERT_EQ(appState, StateIntro);
+    request_termination();
+    session().run_until_idle();
+    EXPECT_TRUE(session().ended());
+    EXPECT_EQ(session().exit_code(), 0);
+    EXPECT_EQ(fs::last_write_time(colFileNames[0]), written) << "no page is loaded, none is written";
+}
+
 TEST_F(DialogScreensTest, TerminationRequestDuringAFillOrClearStopsItAndSavesThePageAsItStands) {
     struct Case {
         const char* name;
