@@ -514,6 +514,25 @@ TEST_F(DialogScreensTest, TerminationRequestDuringAFillOrClearStopsItAndSavesThe
     }
 }
 
+TEST_F(DialogScreensTest, CloseRequestOverAboutShowsOneClosingScreenWhateverComesAfter) {
+    StartToFirstPage();
+    backend().type('i');
+    session().run_until_idle();
+    ASSERT_EQ(Describe(CompareLook(kAboutLook)), "same");
+    backend().request_close();
+    session().run_until_idle();
+    EXPECT_EQ(Describe(CompareLook(kEndingLook)), "same") << "the closing screen over About";
+    EXPECT_EQ(fs::file_size(colFileNames[0]), 14u + 1064u + 844u * 540u) << "saved";
+    EXPECT_EQ(modal_dialog_depth(), 2) << "About and the closing screen";
+    // A second close while it is up: still one closing screen.
+    backend().request_close();
+    session().run_until_idle();
+    EXPECT_EQ(modal_dialog_depth(), 2) << "no second closing screen";
+    ClickClosingScreenQuit();
+    EXPECT_TRUE(session().ended()) << "one Quit ends it all";
+    EXPECT_EQ(session().exit_code(), 0);
+}
+
 TEST_F(DialogScreensTest, CloseRequestDuringAFillWaitsForItsEndThenSavesAndShowsTheClosingScreen) {
     StartToFirstPage();
     LoadPages& shown = GetLoadPages();
