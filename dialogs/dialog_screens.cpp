@@ -23,14 +23,17 @@ std::string Narrow(const std::u16string& text) {
     return out;
 }
 
-// The messages every screen answers alike: background, colours, and the
-// result of the procedure for them.
+// A screen's pictures, looked up by name each time they are drawn: its
+// background at (0, 0) and its buttons' faces (the question's Yes button has
+// faces of its own).
 struct Screen {
     const char* background;
     const char* up_face;
     const char* down_face;
 };
 
+// The messages every screen answers alike: its first message, its background
+// and its colours. `handled` says whether `message` was one of them.
 LResult CommonMessage(Window& dialog, const Screen& screen, uint32_t message, WParam wparam, bool& handled) {
     handled = true;
     switch (message) {
