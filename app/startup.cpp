@@ -16,6 +16,7 @@
 #include "platform/print/cups_print_service.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/window/dialog.h"
+#include "platform/window/termination.h"
 #include "platform/window/window_system.h"
 #include "resources/catalogue.h"
 #include "sound/sound_effects.h"
@@ -202,6 +203,9 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
 }
 
 int WinMain() {
+    // First, before any thread starts: a termination signal from here on
+    // ends the program through its window, keeping the page.
+    install_termination_signals();
     InitLogSwitchFromEnvironment();
     char name[64];
     BuildMutexName(name);

@@ -31,6 +31,10 @@ class MessagePump {
 public:
     virtual ~MessagePump() = default;
     virtual bool PumpOne() = 0;
+    // Asked after each PumpOne: true when the program is ending and the fill
+    // must stop at once. The pixels coloured so far stay as they are, every
+    // one of them whole, so the page can be saved as it stands.
+    virtual bool StopRequested() { return false; }
 };
 
 // The sound effects by their wave numbers (1-34 fill starts, 35 click-fill
@@ -81,6 +85,7 @@ struct FillHooks {
 struct FillStats {
     uint32_t taken = 0;
     uint32_t frames = 0;
+    bool stopped = false;  // ended before its region was done (another page, or a stop request)
 };
 
 }  // namespace huepad

@@ -14,9 +14,9 @@ namespace huepad {
 
 namespace {
 
-constexpr uint16_t kStringCaption = 5;     // "Huepad"
-constexpr uint16_t kStringNotAPage = 7;    // "This is not a huepad page."
-constexpr uint16_t kStringMissing = 8;     // "The file %s is missing."
+constexpr uint16_t kStringCaption = 5;                                  // "Huepad"
+constexpr uint16_t kStringNotAPage = 7;                                 // "This is not a huepad page."
+constexpr uint16_t kStringMissing = 8;                                  // "The file %s is missing."
 constexpr size_t kBitmapInfoSize = kInfoHeaderSize + kColourTableSize;  // 1064
 
 // Why a layer's headers cannot describe a layer we can hold, or null when
@@ -160,7 +160,8 @@ int LoadPages::LoadCOLFrom(ByteSource& source, const std::string& colName) {
             const size_t start = static_cast<size_t>(row) * bytesperline;
             const size_t cnt = got > start ? std::min(bytesperline, got - start) : 0;
             if (cnt < bytesperline)
-                Log("LoadPages::LoadCOL : cnt %i  bytesperline %i", static_cast<int>(cnt), static_cast<int>(bytesperline));
+                Log("LoadPages::LoadCOL : cnt %i  bytesperline %i", static_cast<int>(cnt),
+                    static_cast<int>(bytesperline));
             const uint8_t* in = rows.data() + start;
             uint8_t* out = pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
             for (size_t b = 0; b < full_bytes; ++b, out += 8) std::memcpy(out, expand.bytes[in[b]], 8);
@@ -250,14 +251,15 @@ int LoadPages::LoadTrueColourLayer(ByteSource* source, const std::string& name, 
                  source->size()))
         problem = "image far larger than the file";
     if (problem) {
-        Log("LoadPages::%s : Not a page: %s (width %i height %i bits %i)", what, problem,
-            static_cast<int>(bih.biWidth), static_cast<int>(bih.biHeight), static_cast<int>(bih.biBitCount));
+        Log("LoadPages::%s : Not a page: %s (width %i height %i bits %i)", what, problem, static_cast<int>(bih.biWidth),
+            static_cast<int>(bih.biHeight), static_cast<int>(bih.biBitCount));
         show_layer_box(kStringNotAPage, name);
         return 0;
     }
     // Held: every row the drawing reads. biSizeImage bytes of the file are
     // read into it; anything the file does not hold stays zero.
-    const size_t need = static_cast<size_t>(dib_stride(bih.biWidth, bih.biBitCount)) * static_cast<size_t>(bih.biHeight);
+    const size_t need =
+        static_cast<size_t>(dib_stride(bih.biWidth, bih.biBitCount)) * static_cast<size_t>(bih.biHeight);
     std::vector<uint8_t> fresh(need, 0);
     source->read_at(bmf.bfOffBits, fresh.data(), std::min<size_t>(bih.biSizeImage, need));
     pixels.swap(fresh);
@@ -356,8 +358,7 @@ FillStats LoadPages::FillAt(const FillHooks& hooks, int32_t x, int32_t y, int co
     FillStats stats;
     // A seed off the page (or no page at all) has no region; a code outside
     // 0-255 could never be stored and would flood without end.
-    if (m_fillRunning || m_lpDib.empty() || x < 0 || x >= m_width || y < 0 || y >= m_height || code < 0 ||
-        code > 255)
+    if (m_fillRunning || m_lpDib.empty() || x < 0 || x >= m_width || y < 0 || y >= m_height || code < 0 || code > 255)
         return stats;
     m_fillRunning = true;
 
@@ -392,8 +393,12 @@ FillStats LoadPages::FillAt(const FillHooks& hooks, int32_t x, int32_t y, int co
                 ++stats.frames;
                 FrameTick(hooks, kFillLoopWave);
             }
-            if (hooks.pump) hooks.pump->PumpOne();
+            if (hooks.pump) {
+                hooks.pump->PumpOne();
+                if (hooks.pump->StopRequested()) break;
+            }
         }
+        stats.stopped = !queue.empty();
     }
     if (hooks.painter) hooks.painter->PaintPage();
     if (m_loopSoundStarted && hooks.sound) hooks.sound->StopWave();
@@ -434,9 +439,11 @@ FillStats LoadPages::ClearPage(const FillHooks& hooks) {
         FrameTick(hooks, kClearLoopWave);
         if (hooks.pump) hooks.pump->PumpOne();
         // A message that loaded another page (or took the work buffer for
-        // printing) took the sweep's buffers away.
+        // printing) took the sweep's buffers away; or the program is ending.
         if (queue.empty() || m_lpDib.data() != layer || m_lpDibWork.data() != mask) break;
+        if (hooks.pump && hooks.pump->StopRequested()) break;
     }
+    stats.stopped = !queue.empty();
     if (hooks.painter) hooks.painter->PaintPage();
     if (m_loopSoundStarted && hooks.sound) hooks.sound->StopWave();
     m_fillRunning = false;

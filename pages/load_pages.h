@@ -152,7 +152,8 @@ public:
     // first frame later than 450 ms, stopped at the end if it was started.
     // Messages are pumped after every pixel; a message that starts another
     // fill gets nothing done, and one that loads another page ends this fill
-    // where it stands. The caller checks the point with
+    // where it stands, as does a pump that asks it to stop (StopRequested).
+    // The caller checks the point with
     // IsPointOnDIBFillLocation first and calls MarkPainted afterwards. Does
     // nothing when no page is loaded, the seed lies off the page or the code
     // is outside 0-255.
@@ -161,13 +162,16 @@ public:
     // The whole-page fill: sweeps every pixel in a diamond growing from the
     // page centre (width / 2, height / 2), turning every non-line pixel into 225 (blank); a frame each
     // time the sweep advances six diagonal steps; start sound 37, loop 36.
-    // Does nothing when no colour layer is loaded. The caller calls MarkBlank
-    // afterwards. Leaves the work buffer allocated (the visited mask).
+    // Does nothing when no colour layer is loaded. Ends early where the click
+    // fill does. The caller calls MarkBlank afterwards when it ran to its end. Leaves the work buffer allocated (the
+    // visited mask).
     FillStats ClearPage(const FillHooks& hooks);
 
     // ---- What other parts read ----
 
     bool has_colour_layer() const { return !m_lpDib.empty(); }
+    // Whether FillAt or ClearPage is running (messages it pumps may ask).
+    bool fill_running() const { return m_fillRunning; }
     int width() const { return m_width; }    // 0 before a colour layer was read
     int height() const { return m_height; }  // 0 before a colour layer was read
     // width x height bytes, rows bottom-up; null when none is loaded.

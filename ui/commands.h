@@ -11,11 +11,24 @@ namespace huepad {
 
 // Quit: music off, the page saved, then the close request.
 LResult OnQuit(WindowHandle window);
-// A close request (Quit's, or the system's): the closing screen, then the
-// main window is destroyed.
+// A close request (Quit's, or the system's): the page saved, the closing
+// screen, then the main window is destroyed. During a fill it waits for the
+// fill's end; while the closing screen is up it does nothing.
 void OnClose(WindowHandle window);
+// A termination request (WM_ENDSESSION): music off, the page saved as it
+// stands, the main window destroyed, without the closing screen. During a
+// fill the fill stops first and the request is handled once it has ended.
+void OnEndSession(WindowHandle window);
+// Whether the program is ending: a running fill stops.
+bool ExitRequested();
+// After a fill or a clear: a close or termination request that came
+// meanwhile is posted again, now that it can be handled.
+void AfterFill(WindowHandle window);
 LResult OnPrint(WindowHandle window);
+// Info: the About box, then the focus back to the main window.
 LResult OnInfo(WindowHandle window);
+// Solve: the question, and on Yes the solution screen with the current
+// page's finished picture; then the focus back to the main window.
 LResult OnSolve(WindowHandle window);
 
 // Down and Up: save the page being left, load the next (previous) page of

@@ -39,6 +39,7 @@ public:
         ws.dispatch_message(msg);
         return true;
     }
+    bool StopRequested() override { return ExitRequested(); }
 };
 
 class EffectPlayer final : public FillSoundPlayer {
@@ -174,6 +175,7 @@ LResult OnLeftClick(WindowHandle window, LParam position) {
     EnableAndDrain(window);
     pages.MarkPainted();
     RefreshCursor(window);
+    AfterFill(window);
     return 0;
 }
 
@@ -182,10 +184,12 @@ LResult OnClear(WindowHandle window) {
     if (pages.IsBlank()) return 0;
     ShowWaitAndDisable(window);
     WindowFillHooks window_hooks(window);
-    pages.ClearPage(window_hooks.hooks);
+    const FillStats cleared = pages.ClearPage(window_hooks.hooks);
     EnableAndDrain(window);
-    pages.MarkBlank();
+    // A clear cut short leaves colour on the page: it is not blank.
+    if (!cleared.stopped) pages.MarkBlank();
     RefreshCursor(window);
+    AfterFill(window);
     return 0;
 }
 

@@ -109,9 +109,14 @@ void OnPaint(WindowHandle window) {
             GetLoadPages().PaintDib(offscreen.MemoryDC().surface());
             DrawTitle(offscreen.MemoryDC());
             offscreen.BlitTo(paint.dc, 0, 0);
-            ws.enable_window(window, true);
-            DrainInput(window);
-            ws.set_focus(window);
+            // Under a dialog or message box (this paint repairs what one
+            // uncovered) the window stays disabled and the box keeps the
+            // keyboard: its own end gives both back.
+            if (modal_dialog_depth() == 0) {
+                ws.enable_window(window, true);
+                DrainInput(window);
+                ws.set_focus(window);
+            }
         }
     }
     if (appState == StateFirstPaint) {
@@ -246,6 +251,9 @@ LResult MainWindowProc(Window& window, uint32_t message, WParam wparam, LParam l
             return 0;
         case WM_CLOSE:
             OnClose(hwnd);
+            return 0;
+        case WM_ENDSESSION:
+            OnEndSession(hwnd);
             return 0;
         case WM_ACTIVATEAPP:
             Log("WM_ACTIVATEAPP HWnd %i", static_cast<int>(hwnd.value));

@@ -17,6 +17,9 @@ Point lastCursorPos;
 WindowHandle mainWindow;
 int32_t printerSetting = 0;
 Bitmap hbmTitles;
+bool closingScreenUp = false;
+bool closePending = false;
+bool endSessionPending = false;
 
 void ResetUiState() {
     appState = StateFirstPaint;
@@ -33,6 +36,9 @@ void ResetUiState() {
     lastCursorPos = {};
     mainWindow = {};
     printerSetting = 0;
+    closingScreenUp = false;
+    closePending = false;
+    endSessionPending = false;
 }
 
 }  // namespace huepad

@@ -34,6 +34,11 @@ extern WindowHandle mainWindow;
 // loaded at start-up and kept for the whole run.
 extern Bitmap hbmTitles;
 
+// Ways out of the program while something must finish first.
+extern bool closingScreenUp;    // the closing screen is shown
+extern bool closePending;       // the system's close came during a fill
+extern bool endSessionPending;  // a termination request came: the program is ending
+
 // The printer setting word read from "printer.dta" by the start command.
 extern int32_t printerSetting;
 

@@ -557,6 +557,9 @@ std::unique_ptr<Backend> create_sdl_backend(std::string& error) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // SIGINT and SIGTERM are the program's own (they save the page before
+    // the end); only the window's close becomes a quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     auto backend = std::make_unique<SdlBackend>();
     if (!backend->start(error)) return nullptr;
     SetTextEngine(&ttf_text_engine());

@@ -81,9 +81,23 @@ bool dialog_key(WindowSystem& s, WindowHandle dialog, const Message& m) {
 
 }  // namespace
 
+namespace {
+int g_modal_depth = 0;
+
+struct ModalRun {
+    ModalRun() { ++g_modal_depth; }
+    ~ModalRun() { --g_modal_depth; }
+    ModalRun(const ModalRun&) = delete;
+    ModalRun& operator=(const ModalRun&) = delete;
+};
+}  // namespace
+
+int modal_dialog_depth() { return g_modal_depth; }
+
 int run_modal_dialog(const DialogSpec& spec, DialogProc proc, LParam param) {
     if (!has_window_system() || !proc) return -1;
     WindowSystem& s = window_system();
+    const ModalRun counted;
 
     WindowSpec ws;
     ws.kind = WindowKind::TopLevel;

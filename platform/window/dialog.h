@@ -47,6 +47,8 @@ using DialogProc = std::function<LResult(Window& dialog, uint32_t message, WPara
 // owner, destroys the dialog and returns the value given to end_dialog; -1
 // when the dialog could not be made.
 int run_modal_dialog(const DialogSpec& spec, DialogProc proc, LParam param = 0);
+// How many modal runs (dialogs and message boxes) are up now, nested.
+int modal_dialog_depth();
 inline void end_dialog(Window& dialog, int result) { dialog.system().end_dialog(dialog.handle(), result); }
 inline WindowHandle dialog_item(Window& dialog, int32_t id) { return dialog.system().child_by_id(dialog.handle(), id); }
 

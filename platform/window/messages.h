@@ -28,6 +28,8 @@ enum : uint32_t {
     WM_CLOSE = 0x0010,       // default: destroy the window
     WM_QUIT = 0x0012,        // wparam: exit code; ends get_message
     WM_ERASEBKGND = 0x0014,  // wparam: DeviceContext*; return nonzero when erased
+    WM_ENDSESSION = 0x0016,  // wparam 1: the program is asked to end now (a termination
+                             // signal): keep what must be kept and end without asking
     WM_SHOWWINDOW = 0x0018,
     WM_ACTIVATEAPP = 0x001C,  // wparam: 1 the program became the foreground one, 0 it lost it
     WM_CANCELMODE = 0x001F,

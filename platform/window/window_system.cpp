@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/window/termination.h"
 #include "util/clock.h"
 
 namespace huepad {
@@ -302,8 +303,9 @@ public:
                 s.m_screen_dirty = true;
                 break;
             case InputEvent::Kind::CloseRequest:
-                // A disabled window (a modal screen is up) does not take it.
-                if (Window* d = s.find(s.m_display); d && d->m_enabled) s.post_message(d->m_handle, WM_CLOSE, 0, 0);
+                // Also while the window is disabled (a modal screen or a fill
+                // is up): the program decides when to act on it.
+                if (Window* d = s.find(s.m_display)) s.post_message(d->m_handle, WM_CLOSE, 0, 0);
                 break;
             case InputEvent::Kind::Exposed:
                 s.m_screen_dirty = true;
@@ -319,6 +321,9 @@ public:
                 s.enable_window(d->m_handle, true);
             }
         }
+        // A termination request waits until there is a window to end.
+        if (termination_requested() && s.find(s.m_display) && take_termination_request())
+            s.post_message(s.m_display, WM_ENDSESSION, 1, 0);
         s.m_events.clear();
         s.m_backend->poll_events(s.m_events);
         for (const InputEvent& e : s.m_events) handle_event(s, e);

@@ -16,7 +16,10 @@
 // dropped then.
 //
 // Threads: everything here is UI-thread only, except request_foreground(),
-// which may be called from any thread or a signal handler.
+// which may be called from any thread or a signal handler. A termination
+// request (termination.h) is taken at the next pump and posted to the
+// display window as WM_ENDSESSION; the system's close request as WM_CLOSE,
+// whether the window is enabled or not.
 #include <atomic>
 #include <cstdint>
 #include <deque>

@@ -2,6 +2,7 @@
 // clipping, buttons, timers, keys, activation, modal message boxes and the
 // session that drives a whole program.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/headless_session.h"
 #include "platform/window/dialog.h"
+#include "platform/window/termination.h"
 #include "platform/window/window_system.h"
 #include "util/bitmap_blit.h"
 #include "util/clock.h"
@@ -602,18 +604,47 @@ TEST_F(LayerTest, WindowDestroyedInsideItsOwnProcedure) {
     EXPECT_EQ(take(WM_DESTROY).size(), 1u);
 }
 
-TEST_F(LayerTest, CloseRequestReachesTheDisplayWindowOnlyWhenEnabled) {
+TEST_F(LayerTest, CloseRequestReachesTheDisplayWindowEnabledOrNot) {
     const WindowHandle main = make_main();
     system->dispatch_pending();
     log.clear();
+    // Disabled (a modal screen or a fill is up): the program decides what
+    // to do with it.
     system->enable_window(main, false);
     backend->request_close();
     system->dispatch_pending();
-    EXPECT_TRUE(take(WM_CLOSE).empty());
-    system->enable_window(main, true);
-    backend->request_close();
-    system->dispatch_pending();
     EXPECT_EQ(take(WM_CLOSE).size(), 1u);
+}
+
+TEST_F(LayerTest, TerminationSignalsBecomeOneEndSessionForTheDisplayWindowAtTheNextPump) {
+    struct sigaction old_actions[3];
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+    for (int i = 0; i < 3; ++i) sigaction(signals[i], nullptr, &old_actions[i]);
+    ASSERT_TRUE(install_termination_signals());
+    clear_termination_request();
+
+    // Before there is a window to end, the request waits.
+    raise(SIGTERM);
+    system->dispatch_pending();
+    const WindowHandle main = make_main();
+    system->enable_window(main, false);  // a fill or a modal screen is up
+    log.clear();
+    system->dispatch_pending();
+    auto ends = take(WM_ENDSESSION);
+    ASSERT_EQ(ends.size(), 1u) << "the early SIGTERM";
+    EXPECT_EQ(ends[0].wparam, 1u);
+
+    for (const int signal_number : signals) {
+        log.clear();
+        raise(signal_number);
+        raise(signal_number);  // twice before a pump: still one request
+        system->dispatch_pending();
+        EXPECT_EQ(take(WM_ENDSESSION).size(), 1u) << "signal " << signal_number;
+    }
+    log.clear();
+    system->dispatch_pending();
+    EXPECT_TRUE(take(WM_ENDSESSION).empty()) << "taken once";
+    for (int i = 0; i < 3; ++i) sigaction(signals[i], &old_actions[i], nullptr);
 }
 
 TEST_F(LayerTest, ForegroundRequestRaisesRestoresAndEnables) {

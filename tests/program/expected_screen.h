@@ -4,6 +4,7 @@
 // Header-only; the caller has set the resource folder and the working folder.
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "dialogs/drawbrdr.h"
@@ -63,6 +64,24 @@ inline Bitmap ExpectedPageScreen(LoadPages& pages, int page_index, int32_t color
         dc.copy_from(s.x, s.y, LoadBitmapResource(controlFaceUpNames[i]), 0, 0, s.width, s.height);
     }
     DrawColorAndSwatchFaces(dc, color, swatch);
+    return screen;
+}
+
+// `screen` with a dialog screen on top: its background picture at (x, y)
+// and each of its buttons' up face at its place (screen pixels).
+struct FacePlace {
+    const char* up;
+    int32_t x, y;
+};
+inline Bitmap WithDialog(Bitmap screen, const char* background, int32_t x, int32_t y,
+                         std::initializer_list<FacePlace> faces) {
+    DeviceContext dc(screen);
+    const Bitmap picture = LoadBitmapResource(background);
+    dc.copy_from(x, y, picture, 0, 0, picture.width(), picture.height());
+    for (const FacePlace& f : faces) {
+        const Bitmap face = LoadBitmapResource(f.up);
+        dc.copy_from(f.x, f.y, face, 0, 0, face.width(), face.height());
+    }
     return screen;
 }
 

@@ -26,6 +26,7 @@
 #include "sound/sound_effects.h"
 #include "tests/common/hostile_files.h"
 #include "tests/program/expected_screen.h"
+#include "tests/program/program_fixture.h"
 #include "ui/buttons.h"
 #include "ui/resource_images.h"
 #include "ui/ui_state.h"
@@ -35,116 +36,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ShownBox {
-    std::string text;
-    std::string caption;
-    unsigned flags = 0;
-};
-
 using testing::Describe;
 using testing::Difference;
-
-class ProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/huepad-program-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        fs::copy(fs::path(HUEPAD_PRISTINE_DIR) / "SaveK001", m_dir / "SaveK001", fs::copy_options::recursive);
-        m_oldDir = fs::current_path();
-        fs::current_path(m_dir);
-        resources::set_resource_folder(HUEPAD_RESOURCE_DIR);
-        // The page counter is one value for the process; every run starts on page index 0.
-        while (GetPageCounter().GetPageNumber() != 0) ++GetPageCounter();
-        timerInterval = 50;
-    }
-
-    void TearDown() override {
-        if (m_session) m_session->finish();
-        m_session.reset();
-        fs::current_path(m_oldDir);
-        fs::remove_all(m_dir);
-        timerInterval = 50;
-    }
-
-    void Start() {
-        m_session = std::make_unique<HeadlessSession>([this](std::unique_ptr<HeadlessBackend> backend) {
-            ProgramOptions options;
-            options.mixer = &m_mixer;
-            options.observe_message_box = [this](const std::string& text, const std::string& caption, unsigned flags) {
-                m_boxes.push_back({text, caption, flags});
-            };
-            return RunProgram(std::move(backend), options);
-        });
-        m_session->wait_idle();
-    }
-
-    HeadlessSession& session() { return *m_session; }
-    HeadlessBackend& backend() { return m_session->backend(); }
-    WindowSystem& screen() { return m_session->system(); }
-
-    void Key(uint32_t vk) {
-        backend().key(vk);
-        session().run_until_idle();
-    }
-    void Click(int x, int y) {
-        backend().click(x, y);
-        session().run_until_idle();
-    }
-    void ClickButton(const ButtonSlot& slot) { Click(slot.x + slot.width / 2, slot.y + slot.height / 2); }
-    void StartToFirstPage() {
-        Start();
-        Key(VK_RETURN);
-        ASSERT_EQ(appState, StatePlaying);
-    }
-
-    // Compares w x h pixels of the screen at (x, y) with `picture` from (sx, sy),
-    // skipping the pixels for which `skip` says so.
-    template <typename Skip>
-    Difference Compare(int x, int y, const Bitmap& picture, int sx, int sy, int w, int h, Skip skip) {
-        Difference d;
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i) {
-                if (skip(x + i, y + j)) continue;
-                const uint32_t shown = screen().screen_pixel(x + i, y + j);
-                const uint32_t expected = picture.pixel(sx + i, sy + j);
-                if (shown == expected) continue;
-                if (d.count++ == 0) d = {1, x + i, y + j, shown, expected};
-            }
-        return d;
-    }
-    Difference Compare(int x, int y, const Bitmap& picture, int sx, int sy, int w, int h) {
-        return Compare(x, y, picture, sx, sy, w, h, [](int, int) { return false; });
-    }
-    Difference CompareButton(const ButtonSlot& slot, const Bitmap& face, int sx, int sy) {
-        return Compare(slot.x, slot.y, face, sx, sy, slot.width, slot.height);
-    }
-
-    // The selected look of the color and swatch faces: lower half and right half.
-    void ExpectSelectionShown(int32_t color, int32_t swatch) {
-        for (const ButtonSlot& slot : colorButtons) {
-            const Bitmap face = LoadBitmapResource(91 + (slot.id - 2000));
-            const int sy = slot.id == color ? slot.height : 0;
-            EXPECT_EQ(Describe(CompareButton(slot, face, 0, sy)), "same") << "color button " << slot.id;
-        }
-        const int base = 28 * (color - 2000);
-        for (const ButtonSlot& slot : swatchButtons) {
-            const Bitmap face = LoadBitmapResource(101 + base + (slot.id - 2008));
-            const int sx = slot.id == swatch ? slot.width : 0;
-            EXPECT_EQ(Describe(CompareButton(slot, face, sx, 0)), "same") << "swatch button " << slot.id;
-        }
-    }
-
-    fs::path m_dir;
-    fs::path m_oldDir;
-    audio::SoftwareMixer m_mixer{44100};
-    std::vector<ShownBox> m_boxes;
-    std::unique_ptr<HeadlessSession> m_session;
-};
-
-bool InRect(int x, int y, const ButtonSlot& s) {
-    return x >= s.x && x < s.x + s.width && y >= s.y && y < s.y + s.height;
-}
+using testing::InRect;
+using testing::ProgramTest;
 
 TEST_F(ProgramTest, IntroScreenShowsDotsPictureShadowAndOkButtonOnly) {
     Start();
@@ -472,16 +367,18 @@ TEST_F(ProgramTest, ClearKeyBlanksAColouredPageOnceAndThenDoesNothing) {
     EXPECT_EQ(*std::max_element(heard.begin(), heard.end()), 0.0f);
 }
 
-TEST_F(ProgramTest, CloseRequestFromTheSystemEndsWithoutSaving) {
+TEST_F(ProgramTest, CloseRequestFromTheSystemSavesThePageThenShowsTheClosingScreen) {
     StartToFirstPage();
-    const auto written = fs::last_write_time(colFileNames[0]);
     const auto size = fs::file_size(colFileNames[0]);
+    ASSERT_NE(size, 14u + 1064u + 844u * 540u) << "the pristine page is in its 1-bit form";
     backend().request_close();
     session().run_until_idle();
+    EXPECT_FALSE(session().ended()) << "the closing screen waits for its Quit button";
+    EXPECT_EQ(inputBlocked, 1);
+    EXPECT_EQ(fs::file_size(colFileNames[0]), 14u + 1064u + 844u * 540u) << "saved before the closing screen";
+    ClickClosingScreenQuit();
     EXPECT_TRUE(session().ended());
     EXPECT_EQ(session().exit_code(), 0);
-    EXPECT_EQ(fs::last_write_time(colFileNames[0]), written);
-    EXPECT_EQ(fs::file_size(colFileNames[0]), size);
 }
 
 TEST_F(ProgramTest, LaterCopyRestoresAndRaisesTheMinimizedWindow) {
@@ -524,15 +421,16 @@ TEST_F(ProgramTest, LaterCopyRestoresAndRaisesTheMinimizedWindow) {
         unsetenv("XDG_RUNTIME_DIR");
 }
 
-TEST_F(ProgramTest, QuitKeySavesThePageAndEnds) {
+TEST_F(ProgramTest, QuitKeySavesThePageThenEndsThroughTheClosingScreen) {
     StartToFirstPage();
     const auto size_before = fs::file_size(colFileNames[0]);
     backend().type('q');
     session().run_until_idle();
-    EXPECT_TRUE(session().ended());
-    EXPECT_EQ(session().exit_code(), 0);
     EXPECT_EQ(fs::file_size(colFileNames[0]), 14u + 1064u + 844u * 540u)
         << "written back in its 8-bit form, was " << size_before;
+    ClickClosingScreenQuit();
+    EXPECT_TRUE(session().ended());
+    EXPECT_EQ(session().exit_code(), 0);
 }
 
 TEST_F(ProgramTest, QuitLetterEndsTheProgramInEitherCase) {
@@ -540,6 +438,8 @@ TEST_F(ProgramTest, QuitLetterEndsTheProgramInEitherCase) {
         StartToFirstPage();
         backend().type(letter);
         session().run_until_idle();
+        EXPECT_FALSE(session().ended()) << letter << ": the closing screen is up";
+        ClickClosingScreenQuit();
         EXPECT_TRUE(session().ended()) << letter;
         EXPECT_EQ(session().exit_code(), 0) << letter;
         m_session.reset();

@@ -202,9 +202,10 @@ TEST_F(Generated, WavesHaveTheirFormatLengthAndNoClicksOrClipping) {
         const double quiet = w.bits == 8 ? 1.5 / 128 : 0.005;
         EXPECT_LE(std::fabs(w.s.front()), quiet) << "wave " << id << " starts with a click";
         if (id == 35 || id == 36) {
-            // A loop: the jump from the last sample back to the first is no
-            // bigger than the steps inside the grain.
-            EXPECT_LE(std::fabs(w.s.front() - w.s.back()), step) << "wave " << id << " has a seam";
+            // A loop: the jump from the last sample back to the first is
+            // well below the steepest step inside the grain, so the join is
+            // not where the wave is at its sharpest.
+            EXPECT_LE(std::fabs(w.s.front() - w.s.back()), 0.75 * step) << "wave " << id << " has a seam";
         } else {
             EXPECT_LE(std::fabs(w.s.back()), quiet) << "wave " << id << " ends with a click";
         }

@@ -15,6 +15,11 @@ struct ShownCursor {
 };
 ShownCursor CurrentCursor();
 
+// Asks the window titled `title` to close the way a window manager does: a
+// WM_PROTOCOLS client message carrying WM_DELETE_WINDOW. False when no such
+// window was found or the message could not be sent.
+bool SendDeleteWindow(const char* title);
+
 // A plain window of one colour, mapped on top of everything, until destroyed.
 class CoveringWindow {
 public:

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -179,6 +180,35 @@ protected:
                 std::to_string(slot.y + slot.height / 2) + " click 1");
     }
 
+    void Click(int x, int y) { Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
+
+    // Starts the program and takes it to its first page (as `page` holds
+    // it, or as the pristine pages have it).
+    pid_t LaunchToFirstPage(LoadPages* page = nullptr) {
+        const pid_t program = Launch();
+        EXPECT_EQ(Describe(WaitForScreen(testing::ExpectedIntroScreen(), kWholeScreen, std::chrono::seconds(10))),
+                  "same");
+        Xdotool("key Return");
+        EXPECT_EQ(Describe(WaitForScreen(testing::ExpectedPageScreen(page ? *page : FirstPage(), 0, 2001, 2008),
+                                         kWholeScreen, std::chrono::seconds(10))),
+                  "same");
+        return program;
+    }
+
+    // Q, the closing screen over the whole screen, its Quit button, the end.
+    int QuitThroughTheClosingScreen(pid_t program) {
+        Xdotool("key q");
+        const Difference closing = WaitForScreen(ClosingScreen(), kWholeScreen, std::chrono::seconds(10));
+        EXPECT_EQ(Describe(closing), "same") << "the closing screen";
+        if (closing.count) SaveScreenshot("closing-screen-not-shown");
+        Click(450 + 62, 696 + 26);
+        return WaitExit(program, std::chrono::seconds(10));
+    }
+
+    static Bitmap ClosingScreen() {
+        return testing::WithDialog(Bitmap(1024, 768), "EndingScrn", 0, 0, {{"QuitBtnUpEnd", 450, 696}});
+    }
+
     // The page store as the program has it on its first page.
     static LoadPages& FirstPage() {
         static LoadPages pages;
@@ -246,8 +276,7 @@ TEST_F(XvfbProgramTest, IntroLeadsToTheFirstPageWhereColorAndSwatchFillWithCode9
         << "the region filled with code 92";
     SaveScreenshot("filled-92");
 
-    Xdotool("key q");
-    EXPECT_EQ(WaitExit(program, std::chrono::seconds(10)), 0);
+    EXPECT_EQ(QuitThroughTheClosingScreen(program), 0);
 }
 
 TEST_F(XvfbProgramTest, SpaceAndTheOkButtonAlsoLeadToTheFirstPage) {
@@ -263,8 +292,7 @@ TEST_F(XvfbProgramTest, SpaceAndTheOkButtonAlsoLeadToTheFirstPage) {
         EXPECT_EQ(Describe(WaitForScreen(intro, kWholeScreen, std::chrono::seconds(10))), "same") << c.name;
         Xdotool(c.action);
         EXPECT_EQ(Describe(WaitForScreen(first, kWholeScreen, std::chrono::seconds(10))), "same") << c.name;
-        Xdotool("key q");
-        EXPECT_EQ(WaitExit(program, std::chrono::seconds(10)), 0) << c.name;
+        EXPECT_EQ(QuitThroughTheClosingScreen(program), 0) << c.name;
     }
 }
 
@@ -292,8 +320,7 @@ TEST_F(XvfbProgramTest, EditCursorShowsExactlyOverThePage) {
         }
         EXPECT_EQ(edit, c.edit) << "at " << c.x << ", " << c.y;
     }
-    Xdotool("key q");
-    EXPECT_EQ(WaitExit(program, std::chrono::seconds(10)), 0);
+    EXPECT_EQ(QuitThroughTheClosingScreen(program), 0);
 }
 
 TEST_F(XvfbProgramTest, SecondCopyBringsTheFirstToTheFrontAndEndsAtOnce) {
@@ -326,8 +353,206 @@ TEST_F(XvfbProgramTest, SecondCopyBringsTheFirstToTheFrontAndEndsAtOnce) {
     EXPECT_EQ(Describe(WaitForScreen(testing::ExpectedPageScreen(FirstPage(), 0, 2001, 2008), kWholeScreen,
                                      std::chrono::seconds(10))),
               "same");
+    EXPECT_EQ(QuitThroughTheClosingScreen(first), 0);
+}
+
+// The page screen with About, the question or the solution frame over it.
+Bitmap AboutOver(const Bitmap& page) {
+    return testing::WithDialog(page, "AboutTextFrame", 332, 204, {{"OKButtonUp", 446, 500}});
+}
+Bitmap QuestionOver(const Bitmap& page) {
+    return testing::WithDialog(page, "SolutionAreYouSureFrame", 356, 239,
+                               {{"YesButtonUp", 376, 465}, {"NoButtonUp", 520, 465}});
+}
+Bitmap SolutionOver(const Bitmap& page, int page_index) {
+    Bitmap screen = testing::WithDialog(page, "SolutionFrame", 356, 239, {{"OKButtonUp", 446, 465}});
+    LoadPages solve;
+    if (solve.LoadSolveBMP(solveFileNames[page_index])) solve.PaintSolveDib(screen.view(), 396, 275);
+    return screen;
+}
+
+// How many pixels of the saved first page hold `code`; -1 when it does not load.
+long SavedPixelsOf(int code) {
+    LoadPages saved;
+    saved.InitPalette();
+    if (!saved.LoadCOL(colFileNames[0], topFileNames[0])) return -1;
+    long n = 0;
+    for (int y = 0; y < saved.height(); ++y)
+        for (int x = 0; x < saved.width(); ++x) n += saved.pixel(x, y) == code ? 1 : 0;
+    return n;
+}
+
+bool EveryPageLoads() {
+    for (int i = 0; i < kPageCount; ++i) {
+        LoadPages pages;
+        if (!pages.LoadCOL(colFileNames[i], topFileNames[i])) return false;
+    }
+    return true;
+}
+
+TEST_F(XvfbProgramTest, AboutQuestionSolutionAndClosingScreenShowAtTheirPlacesAndAnswer) {
+    const pid_t program = LaunchToFirstPage();
+    const Bitmap page = testing::ExpectedPageScreen(FirstPage(), 0, 2001, 2008);
+    const auto back_to_page = [&](const char* after) {
+        EXPECT_EQ(Describe(WaitForScreen(page, kWholeScreen, std::chrono::seconds(5))), "same") << after;
+    };
+
+    // Each screen opened by its letter, checked at its place, and closed by
+    // a key or a button, after which the page shows as it was.
+    struct Round {
+        const char* name;
+        const char* letter;
+        Bitmap shown;
+        const char* close;  // an xdotool action
+    };
+    const Round rounds[] = {
+        {"About, Enter", "key i", AboutOver(page), "key Return"},
+        {"About, its OK button", "key i", AboutOver(page), "mousemove 510 525 click 1"},
+        {"question, Escape", "key s", QuestionOver(page), "key Escape"},
+        {"question, No", "key s", QuestionOver(page), "mousemove 584 490 click 1"},
+    };
+    for (const Round& r : rounds) {
+        Xdotool(r.letter);
+        EXPECT_EQ(Describe(WaitForScreen(r.shown, kWholeScreen, std::chrono::seconds(5))), "same")
+            << r.name << ": About centred at (332, 204) with OK, the question at (356, 239) with Yes and No";
+        SaveScreenshot(r.letter[4] == 'i' ? "about" : "question");
+        Xdotool(r.close);
+        back_to_page(r.name);
+    }
+
+    Xdotool("key s");
+    EXPECT_EQ(Describe(WaitForScreen(QuestionOver(page), kWholeScreen, std::chrono::seconds(5))), "same");
+    Click(376 + 64, 465 + 25);
+    EXPECT_EQ(Describe(WaitForScreen(SolutionOver(page, 0), kWholeScreen, std::chrono::seconds(5))), "same")
+        << "the solution with the page's solve layer at (396, 275)";
+    SaveScreenshot("solution");
+    Click(446 + 64, 465 + 25);
+    back_to_page("solution, OK");
+
+    // Something to keep: a fill with the selection of the start (code 29).
+    LoadPages& pages = FirstPage();
+    int px = -1, py = -1;
+    for (int y = 4; y < 540 && px < 0; y += 7)
+        for (int x = 4; x < 844 && px < 0; x += 7)
+            if (pages.pixel(x, y) == 225) px = x, py = y;
+    ASSERT_GE(px, 0);
+    LoadPages filled;
+    filled.InitPalette();
+    ASSERT_TRUE(filled.LoadCOL(colFileNames[0], topFileNames[0]));
+    filled.FillAt(FillHooks{}, px, py, 29);
+    Click(px + 90, py + 138);
+    EXPECT_EQ(Describe(WaitForScreen(testing::ExpectedPageScreen(filled, 0, 2001, 2008), kWholeScreen,
+                                     std::chrono::seconds(10))),
+              "same");
+
     Xdotool("key q");
-    EXPECT_EQ(WaitExit(first, std::chrono::seconds(10)), 0);
+    EXPECT_EQ(Describe(WaitForScreen(ClosingScreen(), kWholeScreen, std::chrono::seconds(10))), "same");
+    SaveScreenshot("closing");
+    Xdotool("key Escape");
+    Click(100, 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Describe(Compare(Screenshot(), ClosingScreen(), kWholeScreen)), "same")
+        << "Escape and a click beside Quit leave it up";
+    EXPECT_EQ(WaitExit(program, std::chrono::milliseconds(10)), -1) << "still running";
+    Click(450 + 62, 696 + 26);
+    EXPECT_EQ(WaitExit(program, std::chrono::seconds(10)), 0);
+    LoadPages saved;
+    saved.InitPalette();
+    ASSERT_TRUE(saved.LoadCOL(colFileNames[0], topFileNames[0]));
+    EXPECT_TRUE(std::equal(filled.colour_pixels(), filled.colour_pixels() + 844 * 540, saved.colour_pixels()))
+        << "the page file holds the fill";
+}
+
+TEST_F(XvfbProgramTest, WindowManagersCloseRequestSavesThePageAndShowsTheClosingScreen) {
+    const pid_t program = LaunchToFirstPage();
+    const auto pristine_size = fs::file_size(colFileNames[0]);
+    ASSERT_TRUE(x11::SendDeleteWindow("Huepad K")) << "WM_DELETE_WINDOW sent";
+    EXPECT_EQ(Describe(WaitForScreen(ClosingScreen(), kWholeScreen, std::chrono::seconds(10))), "same")
+        << "the closing screen";
+    EXPECT_EQ(fs::file_size(colFileNames[0]), 14u + 1064u + 844u * 540u)
+        << "saved before the closing screen (was " << pristine_size << " bytes)";
+    Click(450 + 62, 696 + 26);
+    EXPECT_EQ(WaitExit(program, std::chrono::seconds(10)), 0);
+    EXPECT_TRUE(EveryPageLoads());
+}
+
+TEST_F(XvfbProgramTest, TerminationSignalsDuringTheLongestFillOrUnderAMessageBoxEndWithin1sWith0) {
+    // The longest fill a page can have: one blank region over the whole page.
+    const auto write_blank_page = [] {
+        LoadPages blank;
+        blank.InitPalette();
+        if (!blank.LoadCOL(colFileNames[0], topFileNames[0])) return false;
+        std::fill(blank.colour_pixels(), blank.colour_pixels() + 844 * 540, uint8_t{225});
+        return blank.SaveBMP(colFileNames[0]) != 0;
+    };
+    ASSERT_TRUE(write_blank_page());
+    LoadPages whole_page;
+    whole_page.InitPalette();
+    ASSERT_TRUE(whole_page.LoadCOL(colFileNames[0], topFileNames[0]));
+    const Bitmap page = testing::ExpectedPageScreen(whole_page, 0, 2001, 2008);
+    LoadPages coloured_page;
+    coloured_page.InitPalette();
+    ASSERT_TRUE(coloured_page.LoadCOL(colFileNames[0], topFileNames[0]));
+    coloured_page.FillAt(FillHooks{}, 410, 262, 29);
+
+    struct Case {
+        const char* name;
+        int signal_number;
+        std::function<void()> open;
+        bool whole_fill_saved;
+    };
+    const Case cases[] = {
+        {"SIGTERM during the fill", SIGTERM,
+         [&] {
+             Click(500, 400);
+             std::this_thread::sleep_for(std::chrono::milliseconds(60));
+         },
+         false},
+        {"SIGINT after the fill", SIGINT,
+         [&] {
+             Click(500, 400);
+             ASSERT_EQ(Describe(WaitForScreen(testing::ExpectedPageScreen(coloured_page, 0, 2001, 2008), kWholeScreen,
+                                              std::chrono::seconds(10))),
+                       "same");
+         },
+         true},
+        {"SIGHUP under a message box", SIGHUP,
+         [&] {
+             // A fill that only this SIGTERM's save can keep, then the
+             // solution of a page whose solve file is missing.
+             Click(500, 400);
+             ASSERT_EQ(Describe(WaitForScreen(testing::ExpectedPageScreen(coloured_page, 0, 2001, 2008), kWholeScreen,
+                                              std::chrono::seconds(10))),
+                       "same");
+             fs::remove(solveFileNames[0]);
+             Xdotool("key s");
+             std::this_thread::sleep_for(std::chrono::milliseconds(500));
+             Click(376 + 64, 465 + 25);
+             std::this_thread::sleep_for(std::chrono::seconds(1));
+             EXPECT_NE(Describe(Compare(Screenshot(), QuestionOver(page), kWholeScreen)), "same")
+                 << "the question has gone: the message box is up";
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(write_blank_page()) << c.name;
+        const pid_t program = LaunchToFirstPage(&whole_page);
+        c.open();
+        const auto start = Clock::now();
+        kill(program, c.signal_number);
+        const int code = WaitExit(program, std::chrono::seconds(1));
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        EXPECT_EQ(code, 0) << c.name << ": ended with 0 within a second (took " << took << " ms)";
+        EXPECT_TRUE(EveryPageLoads()) << c.name;
+        const long coloured = SavedPixelsOf(29);
+        std::printf("%s: ended %lld ms after it, %ld of %d pixels coloured in the saved page\n", c.name,
+                    static_cast<long long>(took), coloured, 844 * 540);
+        if (c.whole_fill_saved) {
+            EXPECT_EQ(coloured, 844 * 540) << c.name << ": the page was saved";
+        } else {
+            EXPECT_GT(coloured, 0) << c.name << ": the page was saved as it stood";
+        }
+    }
 }
 
 }  // namespace

@@ -147,14 +147,20 @@ std::vector<double> fill_sound(int id) {
 }
 
 // A grain of n samples in which every partial k runs exactly k cycles, so it
-// joins itself without a seam; every partial starts at phase 0, so the grain
-// also starts from silence.
-std::vector<double> loop_grain(int n, const std::vector<std::pair<int, double>>& partials, double tremolo) {
+// joins itself without a seam. It starts `start` samples into that cycle: at
+// 0 and at n / 2 (n even) every partial is at a zero crossing, so the grain
+// starts from silence. At 0 all partials rise together, so the step across
+// the join is the steepest of the grain; at n / 2 the odd partials fall while
+// the even ones rise and the tremolo is at its lowest, so a grain whose
+// partials mix odd and even joins with a gentle step.
+std::vector<double> loop_grain(int n, const std::vector<std::pair<int, double>>& partials, double tremolo,
+                               int start = 0) {
     std::vector<double> s(n);
-    for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+        const int i = (j + start) % n;
         double v = 0;
         for (const auto& [k, a] : partials) v += a * std::sin(kTwoPi * k * i / n);
-        s[i] = v * (1.0 - tremolo * 0.5 * (1 - std::cos(kTwoPi * i / n)));
+        s[j] = v * (1.0 - tremolo * 0.5 * (1 - std::cos(kTwoPi * i / n)));
     }
     double peak = 0;
     for (double v : s) peak = std::max(peak, std::fabs(v));
@@ -199,9 +205,10 @@ void make_waves(Context& ctx) {
     const fs::path dir = ctx.resources / "waves";
     for (int id = 1; id <= 34; ++id)
         write_file(dir / (std::to_string(id) + ".wav"), riff(fill_sound(id), id <= 4 ? 16 : 8));
-    // 1102 samples, 0.05 s: partial k sounds at k x 20.01 Hz.
+    // 1102 samples, 0.05 s: partial k sounds at k x 20.01 Hz. Started half
+    // way, where its join is a step of 0.3 % of full scale instead of 9 %.
     write_file(dir / "35.wav",
-               riff(loop_grain(1102, {{26, 1.0}, {33, 0.8}, {39, 0.6}, {52, 0.2}, {66, 0.12}}, 0.45), 16));
+               riff(loop_grain(1102, {{26, 1.0}, {33, 0.8}, {39, 0.6}, {52, 0.2}, {66, 0.12}}, 0.45, 551), 16));
     std::vector<std::pair<int, double>> whoosh = {{13, 1.0}, {16, 0.7}, {20, 0.6}};
     Lcg signs{777};
     for (int k = 60; k <= 160; k += 2) whoosh.push_back({k, (signs.next() > 0 ? 0.05 : -0.05)});

@@ -1,0 +1,34 @@
+#include "platform/window/termination.h"
+
+#include <signal.h>
+
+#include <atomic>
+
+namespace huepad {
+
+namespace {
+std::atomic<bool> g_termination{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may only touch lock-free atomics");
+
+extern "C" void on_termination_signal(int) { g_termination.store(true, std::memory_order_relaxed); }
+}  // namespace
+
+void request_termination() { g_termination.store(true, std::memory_order_relaxed); }
+bool termination_requested() { return g_termination.load(std::memory_order_relaxed); }
+bool take_termination_request() {
+    return g_termination.load(std::memory_order_relaxed) && g_termination.exchange(false);
+}
+void clear_termination_request() { g_termination.store(false); }
+
+bool install_termination_signals() {
+    struct sigaction action = {};
+    action.sa_handler = on_termination_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    bool ok = true;
+    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP})
+        ok = sigaction(signal_number, &action, nullptr) == 0 && ok;
+    return ok;
+}
+
+}  // namespace huepad

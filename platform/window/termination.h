@@ -1,0 +1,26 @@
+#pragma once
+// Ending the program from outside: SIGTERM (a kill, the system shutting
+// down), SIGINT (Ctrl+C) and SIGHUP (the terminal or the session closing)
+// become one termination request. The window layer hands it to the program's
+// window as WM_ENDSESSION at its next pump, wherever the UI thread pumps: the
+// main loop, a modal dialog or message box, or a fill. The window then keeps
+// what it must and ends without asking.
+//
+// Threads: request_termination() may be called from any thread or a signal
+// handler (it only stores a lock-free flag); the rest is for the UI thread.
+namespace huepad {
+
+void request_termination();
+// Whether a request waits to be handed to the program's window.
+bool termination_requested();
+// Takes the waiting request (the window layer, when it posts WM_ENDSESSION).
+bool take_termination_request();
+// Drops a request nobody took (a test that runs the program again).
+void clear_termination_request();
+
+// Handlers for SIGTERM, SIGINT and SIGHUP that call request_termination().
+// Interrupted system calls restart, so a save in progress is not cut short.
+// Returns false when a handler could not be installed.
+bool install_termination_signals();
+
+}  // namespace huepad
