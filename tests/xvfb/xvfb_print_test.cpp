@@ -386,8 +386,10 @@ TEST_F(XvfbPrintTest, EscapeAndCancelPrintNothingAndLeaveTheWindowUsable) {
     ExpectScreenAndPageUnchanged();
     EXPECT_EQ(CountInLog("CPrinter::CPrinter: Unable to get a printer DC"), 2);
     EXPECT_EQ(CountInLog("CupsDevice: job"), 0);
-    // Still usable: Quit ends the program.
+    // Still usable: Quit shows the closing screen, whose Quit button ends the program.
     Xdotool("key q");
+    std::this_thread::sleep_for(500ms);
+    Xdotool("mousemove 512 722 click 1");
     EXPECT_TRUE(WaitFor(
         [&] {
             int status = 0;
