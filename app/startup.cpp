@@ -125,6 +125,7 @@ WindowHandle CreateMainWindow(int show_command) {
     topBottomBorder = LoadBitmapResource("TopBottomBorder");
     leftRightBorder = LoadBitmapResource("LeftRightBorder");
     hbmTitles = LoadBitmapResource("Titles");
+    ws.set_margin_art(BorderMarginArt());
     GetSoundEffects().LoadWaves(resources::resource_folder());
 
     if (!ws.set_timer(window, kMainTimerId, timerInterval)) {
@@ -172,6 +173,11 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
     FinishOpeningAudio();
     audio::AudioMixer* mixer = options.mixer ? options.mixer : &audioParts.stream->mixer();
     if (window) {
+        // The intro screen goes on the display now, while the music device
+        // below takes its time opening: the window's first paint runs here
+        // rather than from the loop, and what it drew is handed over at once.
+        ws.update_window(window);
+        ws.present(true);
         GetSoundEffects().attach_to(*mixer);
         music::GetMidiManager().InitializeFileNames(music::kMusicFileNames, ws.find(window));
         music::GetMidiManager().InitializedMIDI();

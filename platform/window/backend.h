@@ -11,6 +11,7 @@
 
 #include "platform/window/cursor.h"
 #include "platform/window/geometry.h"
+#include "platform/window/screen_scaling.h"
 #include "util/surface.h"
 
 namespace huepad {
@@ -66,6 +67,9 @@ public:
     virtual void leave_fullscreen() = 0;  // gives the previous display mode back
     // Restores a minimised display and brings it to the front.
     virtual void raise_display() = 0;
+    // What the margins show when the display is not 1024 x 768 (black until
+    // given). A back end that never scales ignores it.
+    virtual void set_margin_art(const MarginArt& art) { (void)art; }
 
     // Input. poll_events appends what has arrived, never blocking.
     virtual void poll_events(std::vector<InputEvent>& out) = 0;
