@@ -6,8 +6,10 @@
 // ends it. Also the resident memory on the first page with the music
 // playing.
 //
-// The music device's opening pauses (16 channels x 10 ms) come before the
-// first paint, so they are part of the intro figure.
+// The intro screen is painted and handed to the display before the music
+// device's opening pauses (16 channels x 10 ms) run, so they are not part of
+// the intro figure. Compare the two medians of one run: the program's intro
+// should come in at most 0.7 x tuxpaint's first frame.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -137,8 +139,6 @@ void BM_ExecToIntroFrame(benchmark::State& state) {
         state.counters["runs_without_intro"] = t.shown < 0 ? 1 : 0;
         state.SetIterationTime(t.shown < 0 ? 15.0 : t.shown);
         state.counters["first_change_ms"] = t.first_change * 1000;
-        state.counters["music_opening_pauses_ms"] = 160;
-        state.counters["rest_ms"] = t.shown * 1000 - 160;
     }
 }
 BENCHMARK(BM_ExecToIntroFrame)->Iterations(1)->Repetitions(11)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -192,10 +192,12 @@ public:
                 SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
                 SDL_SetWindowSize(m_window, bounds.w, bounds.h);
             }
-            if (SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-                step = std::string("SDL_SetWindowFullscreen: ") + SDL_GetError();
-                return false;
-            }
+            // The window manager's full-screen state comes once the first frame
+            // shows: asked for on a mapped window, SDL waits up to 100 ms for
+            // the window manager to act (the whole 100 ms where there is
+            // none), and the covering window above already shows the screen.
+            m_fullscreen_pending = true;
+            if (SDL_GetWindowFlags(m_window) & SDL_WINDOW_SHOWN) apply_fullscreen();
             m_force_next = true;
             return true;
         });
@@ -206,6 +208,7 @@ public:
     void leave_fullscreen() override {
         run_async([this] {
             if (!m_window) return;
+            m_fullscreen_pending = false;
             // Back to a plain 1024 x 768 window; the display keeps its own mode
             // throughout (full screen never changes it).
             SDL_SetWindowFullscreen(m_window, 0);
@@ -367,6 +370,7 @@ private:
                 m_last_present = SDL_GetTicks64();
                 m_ui_cv.notify_all();
             }
+            if (m_shown_once) apply_fullscreen();
             if (stop && commands.empty()) break;
         }
         for (auto& [id, c] : m_cursors) SDL_FreeCursor(c);
@@ -374,10 +378,20 @@ private:
         if (m_stretched) SDL_FreeSurface(m_stretched);
         if (m_window) {
             // Leaving full screen first gives the display its own mode back.
+            m_fullscreen_pending = false;
             SDL_SetWindowFullscreen(m_window, 0);
             SDL_DestroyWindow(m_window);
         }
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    // Asks for the full-screen state that enter_fullscreen left for later.
+    void apply_fullscreen() {
+        if (!m_fullscreen_pending || !m_window) return;
+        m_fullscreen_pending = false;
+        // Where this fails the borderless window covering the display stays,
+        // which shows the same.
+        SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
 
     // Shows the last frame handed over again, unless one is on its way (which
@@ -614,6 +628,7 @@ private:
     MarginArt m_margin_art;
     bool m_margins_dirty = true;
     bool m_redraw = false;
+    bool m_fullscreen_pending = false;
     SDL_Surface* m_last_target = nullptr;
     int m_last_w = 0;
     int m_last_h = 0;
