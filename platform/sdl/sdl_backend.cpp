@@ -90,8 +90,8 @@ uint32_t virtual_key(SDL_Keycode k) {
     }
 }
 
-// All SDL video work happens on one display thread: it owns the window, the
-// renderer and the cursors, pumps SDL's events into a queue for the UI thread
+// All SDL video work happens on one display thread: it owns the window, its
+// framebuffer and the cursors, pumps SDL's events into a queue for the UI thread
 // and presents the frames the UI thread hands over. The UI thread only copies
 // its finished screen into a spare buffer (a fraction of a millisecond), so
 // presenting, which costs milliseconds under X, never holds the program up.

@@ -60,7 +60,7 @@ public:
     virtual void set_title(const std::string& title) = 0;
     virtual void show_display(bool visible) = 0;
     virtual void set_icon(const IconImage& icon) = 0;
-    // Takes the whole screen at 1024 x 768 (scaled and letterboxed on other
+    // Takes the whole screen at 1024 x 768 (scaled and centred on other
     // sizes). On failure returns false and names the step that failed in
     // `failed_step`; the display stays a plain 1024 x 768 window.
     virtual bool enter_fullscreen(std::string& failed_step) = 0;
