@@ -70,6 +70,9 @@ void StartOpeningAudio() {
         parts.stream = std::make_unique<audio::SdlAudioStream>();
         device_opened->set_value();
         Log("audio driver: %s", parts.stream->running() ? parts.stream->driver().c_str() : "none, silent");
+        // While the display is set up, the pictures the window and the intro
+        // screen show first are read ahead.
+        PrefetchBitmapResources({"TopBottomBorder", "LeftRightBorder", "Titles", "DotPattern", "IntroScr"});
         may_load.wait();
         parts.music = std::make_unique<midi::SystemMusic>(parts.stream->mixer(), parts.stream->block_frames());
         return parts;

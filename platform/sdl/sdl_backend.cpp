@@ -198,6 +198,9 @@ public:
             // none), and the covering window above already shows the screen.
             m_fullscreen_pending = true;
             if (SDL_GetWindowFlags(m_window) & SDL_WINDOW_SHOWN) apply_fullscreen();
+            // The framebuffer (shared memory with the X server) is made now,
+            // at the size the window will show, rather than by the first frame.
+            SDL_GetWindowSurface(m_window);
             m_force_next = true;
             return true;
         });
