@@ -138,6 +138,25 @@ bool IsEditCursor(const x11::ShownCursor& c) {
     return true;
 }
 
+// A blank pixel well inside a region of the first page (blank two pixels
+// each way, so a click there is in that region) and the page as it is once
+// that region is filled with code 92.
+bool FilledFirstPage(const LoadPages& pages, LoadPages& filled, Point& at) {
+    at = {-1, -1};
+    for (int y = 270; y < 540 && at.x < 0; y += 3)
+        for (int x = 100; x < 744 && at.x < 0; x += 3) {
+            bool blank = true;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) blank = blank && pages.pixel(x + dx, y + dy) == 225;
+            if (blank) at = {x, y};
+        }
+    if (at.x < 0) return false;
+    filled.InitPalette();
+    if (!filled.LoadCOL(colFileNames[0], topFileNames[0])) return false;
+    filled.FillAt(FillHooks{}, at.x, at.y, 92);
+    return true;
+}
+
 class XvfbProgramTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { fs::create_directories(HUEPAD_SHOT_DIR); }
@@ -257,19 +276,10 @@ TEST_F(XvfbProgramTest, IntroLeadsToTheFirstPageWhereColorAndSwatchFillWithCode9
 
     // A blank pixel well inside a region: clicking it fills that region with
     // code 92, the colour the selection stands for.
-    int px = -1, py = -1;
-    for (int y = 270; y < 540 && px < 0; y += 3)
-        for (int x = 100; x < 744 && px < 0; x += 3) {
-            bool blank = true;
-            for (int dy = -2; dy <= 2; ++dy)
-                for (int dx = -2; dx <= 2; ++dx) blank = blank && pages.pixel(x + dx, y + dy) == 225;
-            if (blank) px = x, py = y;
-        }
-    ASSERT_GE(px, 0);
     LoadPages filled;
-    filled.InitPalette();
-    ASSERT_TRUE(filled.LoadCOL(colFileNames[0], topFileNames[0]));
-    filled.FillAt(FillHooks{}, px, py, 92);
+    Point at;
+    ASSERT_TRUE(FilledFirstPage(pages, filled, at));
+    const int px = at.x, py = at.y;
     const Bitmap after_fill = testing::ExpectedPageScreen(filled, 0, 2003, 2015);
     Xdotool("mousemove " + std::to_string(px + 90) + " " + std::to_string(py + 138) + " click 1");
     EXPECT_EQ(Describe(WaitForScreen(after_fill, kWholeScreen, std::chrono::seconds(10))), "same")
@@ -421,20 +431,11 @@ TEST_F(XvfbProgramTest, AnyDisplaySizeShowsTheScreenCentredAndClicksLandAsAt1024
     click(swatchButtons[7].x + swatchButtons[7].width / 2, swatchButtons[7].y + swatchButtons[7].height / 2);
     EXPECT_EQ(Describe(wait_scaled(testing::ExpectedPageScreen(pages, 0, 2003, 2015), std::chrono::seconds(5))), "same")
         << "color 2003 and swatch 2015 selected at " << size;
-    // A blank pixel well inside a region, as at 1024 x 768.
-    int px = -1, py = -1;
-    for (int y = 270; y < 540 && px < 0; y += 3)
-        for (int x = 100; x < 744 && px < 0; x += 3) {
-            bool blank = true;
-            for (int dy = -2; dy <= 2; ++dy)
-                for (int dx = -2; dx <= 2; ++dx) blank = blank && pages.pixel(x + dx, y + dy) == 225;
-            if (blank) px = x, py = y;
-        }
-    ASSERT_GE(px, 0);
+    // The same region as at 1024 x 768.
     LoadPages filled;
-    filled.InitPalette();
-    ASSERT_TRUE(filled.LoadCOL(colFileNames[0], topFileNames[0]));
-    filled.FillAt(FillHooks{}, px, py, 92);
+    Point at;
+    ASSERT_TRUE(FilledFirstPage(pages, filled, at));
+    const int px = at.x, py = at.y;
     click(px + 90, py + 138);
     EXPECT_EQ(Describe(wait_scaled(testing::ExpectedPageScreen(filled, 0, 2003, 2015), std::chrono::seconds(10))),
               "same")
