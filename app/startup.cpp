@@ -46,28 +46,38 @@ MainClass mainClass;
 SingleInstanceGuard* publishTo = nullptr;
 
 // The audio device and the music synthesizer take a while to open (the
-// SoundFont alone is tens of milliseconds), so they open on a helper thread
-// while the display and the window are made, and are waited for before the
-// window shows: from then on activation changes reach the music. The audio
-// device opens first and alone: the display's set-up waits for it, so the two
-// never initialise the media library at the same time.
+// SoundFont alone is tens of milliseconds of work), so they open on a helper
+// thread. The audio device opens first and alone: the display's set-up waits
+// for it, so the two never initialise the media library at the same time.
+// The synthesizer then waits until the intro screen is on the display (or
+// until it is needed), so loading the SoundFont takes no processor time from
+// the first frame; it is waited for before the music manager opens the
+// device and before the message loop runs, from when on activation changes
+// reach the music. Until then showing the window only records that the
+// program is active.
 struct AudioParts {
     std::unique_ptr<audio::SdlAudioStream> stream;
     std::unique_ptr<midi::SystemMusic> music;
 };
 std::future<AudioParts> audioOpening;
 std::future<void> audioDeviceOpened;
+std::shared_ptr<std::promise<void>> synthesizerMayLoad;
 AudioParts audioParts;
 
 void StartOpeningAudio() {
     if (audioOpening.valid() || audioParts.stream) return;
     auto device_opened = std::make_shared<std::promise<void>>();
     audioDeviceOpened = device_opened->get_future();
-    audioOpening = std::async(std::launch::async, [device_opened] {
+    synthesizerMayLoad = std::make_shared<std::promise<void>>();
+    audioOpening = std::async(std::launch::async, [device_opened, may_load = synthesizerMayLoad->get_future()] {
         AudioParts parts;
         parts.stream = std::make_unique<audio::SdlAudioStream>();
         device_opened->set_value();
         Log("audio driver: %s", parts.stream->running() ? parts.stream->driver().c_str() : "none, silent");
+        // While the display is set up, the pictures the window and the intro
+        // screen show first are read ahead.
+        PrefetchBitmapResources({"TopBottomBorder", "LeftRightBorder", "Titles", "DotPattern", "IntroScr"});
+        may_load.wait();
         parts.music = std::make_unique<midi::SystemMusic>(parts.stream->mixer(), parts.stream->block_frames());
         return parts;
     });
@@ -77,7 +87,13 @@ void WaitForAudioDevice() {
     if (audioDeviceOpened.valid()) audioDeviceOpened.get();
 }
 
+void LetSynthesizerLoad() {
+    if (synthesizerMayLoad) synthesizerMayLoad->set_value();
+    synthesizerMayLoad.reset();
+}
+
 void FinishOpeningAudio() {
+    LetSynthesizerLoad();
     if (audioOpening.valid()) audioParts = audioOpening.get();
 }
 
@@ -129,6 +145,7 @@ WindowHandle CreateMainWindow(int show_command) {
     topBottomBorder = LoadBitmapResource("TopBottomBorder");
     leftRightBorder = LoadBitmapResource("LeftRightBorder");
     hbmTitles = LoadBitmapResource("Titles");
+    ws.set_margin_art(BorderMarginArt());
     GetSoundEffects().LoadWaves(resources::resource_folder());
 
     if (!ws.set_timer(window, kMainTimerId, timerInterval)) {
@@ -138,7 +155,6 @@ WindowHandle CreateMainWindow(int show_command) {
         OnDestroy(window);
         return {};
     }
-    FinishOpeningAudio();
     ws.show_window(window, show_command);
     return window;
 }
@@ -177,6 +193,14 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
     RegisterMainClass();
     int exit_code = 0;
     const WindowHandle window = CreateMainWindow(SW_SHOWNORMAL);
+    if (window) {
+        // The intro screen goes on the display now, before the synthesizer
+        // loads and the music device takes its time opening: the window's
+        // first paint runs here rather than from the loop, and what it drew
+        // is handed over at once.
+        ws.update_window(window);
+        ws.present(true);
+    }
     FinishOpeningAudio();
     audio::AudioMixer* mixer = options.mixer ? options.mixer : &audioParts.stream->mixer();
     if (window) {

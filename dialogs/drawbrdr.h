@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/window/device_context.h"
+#include "platform/window/screen_scaling.h"
 
 namespace huepad {
 
@@ -17,5 +18,11 @@ extern Bitmap leftRightBorder;
 // Composes the four bands off-screen and copies the whole 1024 x 768
 // composition to (0, 0) of `target` (its inner area black). Returns non-zero.
 int32_t DrawBorder(DeviceContext& target);
+
+// What the margins show on a display that is not 1024 x 768: the border's
+// outermost columns, its background and dots with nothing on them, repeated
+// outwards so the border seems to go on to the display's edges. Empty (no
+// art) when the bands are not loaded.
+MarginArt BorderMarginArt();
 
 }  // namespace huepad

@@ -10,13 +10,15 @@ packages=(
   libcups2-dev libcairo2-dev libpango1.0-dev librsvg2-dev
   fonts-liberation fonts-sil-andika fonts-dejavu-core
   abcmidi
+  file   # the package build (cpack) tells programs from other files with it
 )
 if [ "${1:-}" = "--test" ]; then
   # What the tests drive the real program with: an X server, input, screenshots,
-  # a print service with a PDF printer, and a compiler for the fuzz targets.
+  # a print service with a PDF printer, and a compiler for the fuzz targets;
+  # the validators of the menu entry and the software centre's entry.
   packages+=(xvfb xauth xdotool x11-utils imagemagick cups cups-client
              printer-driver-cups-pdf ghostscript poppler-utils clang libclang-rt-14-dev
-             libx11-dev libxfixes-dev)
+             libx11-dev libxfixes-dev desktop-file-utils appstream)
 fi
 missing=()
 for p in "${packages[@]}"; do

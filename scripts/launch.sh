@@ -20,6 +20,12 @@ else
   exit 1
 fi
 
+# --help and --version are answered by the program itself; nothing is copied
+# and nothing starts.
+case "${1:-}" in
+  -h | --help | --version) exec "$program" "$1" ;;
+esac
+
 data="${XDG_DATA_HOME:-$HOME/.local/share}/huepad-k"
 mkdir -p "$data/SaveK001"
 

@@ -1,5 +1,10 @@
 #include "ui/resource_images.h"
 
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
 #include "resources/catalogue.h"
 
 namespace huepad {
@@ -24,9 +29,38 @@ Bitmap ToBitmap(const std::optional<resources::DecodedBitmap>& decoded) {
     return bitmap;
 }
 
+// Bitmaps decoded ahead, each for one taker; and the names the UI thread
+// has asked for, which a late prefetch no longer keeps.
+std::mutex g_prefetch_mutex;
+std::map<std::string, Bitmap> g_prefetched;
+std::set<std::string> g_asked;
+
 }  // namespace
 
-Bitmap LoadBitmapResource(const char* name) { return ToBitmap(Decode(resources::find_bitmap(name))); }
+void PrefetchBitmapResources(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        {
+            std::lock_guard lock(g_prefetch_mutex);
+            if (g_asked.count(name)) continue;
+        }
+        Bitmap bitmap = ToBitmap(Decode(resources::find_bitmap(name)));
+        std::lock_guard lock(g_prefetch_mutex);
+        if (!g_asked.count(name)) g_prefetched.emplace(name, std::move(bitmap));
+    }
+}
+
+Bitmap LoadBitmapResource(const char* name) {
+    {
+        std::lock_guard lock(g_prefetch_mutex);
+        g_asked.insert(name);
+        if (auto it = g_prefetched.find(name); it != g_prefetched.end()) {
+            Bitmap bitmap = std::move(it->second);
+            g_prefetched.erase(it);
+            return bitmap;
+        }
+    }
+    return ToBitmap(Decode(resources::find_bitmap(name)));
+}
 Bitmap LoadBitmapResource(int id) { return ToBitmap(Decode(resources::find_bitmap(id))); }
 
 Cursor LoadCursorResource(const char* name) {

@@ -1,13 +1,16 @@
 // From exec to the first frame on the screen, under an X server (run it under
 // `xvfb-run -a -s '-screen 0 1024x768x24'`): the program's intro screen, and
-// Debian's tuxpaint measured the same way when it is installed. Each run
+// Debian's tuxpaint measured the same way, right after it, when it is
+// installed (not a dependency of the project). Each run
 // starts the program afresh, watches two rows of the screen until they
 // change (and, for this program, until they show the intro screen), and
 // ends it. Also the resident memory on the first page with the music
 // playing.
 //
-// The music device's opening pauses (16 channels x 10 ms) come before the
-// first paint, so they are part of the intro figure.
+// The intro screen is painted and handed to the display before the music
+// device's opening pauses (16 channels x 10 ms) run, so they are not part of
+// the intro figure. Compare the two medians of one run: the program's intro
+// should come in at most 0.7 x tuxpaint's first frame.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -122,6 +125,12 @@ Times MeasureOnce(x11::ScreenRows& screen, const std::vector<std::string>& argv,
     return t;
 }
 
+constexpr const char* kTuxpaint = "/usr/bin/tuxpaint";
+
+// Each repetition starts the program and then tuxpaint (when installed), one
+// right after the other, so both see the same load on a shared machine;
+// tuxpaint_ms and ratio (the program's time over tuxpaint's) are counted
+// per repetition and their medians read beside the program's.
 void BM_ExecToIntroFrame(benchmark::State& state) {
     x11::ScreenRows& screen = Screen();
     if (!screen.ok()) {
@@ -129,35 +138,25 @@ void BM_ExecToIntroFrame(benchmark::State& state) {
         return;
     }
     workdir();
+    const bool tuxpaint = fs::exists(kTuxpaint);
     const Bitmap intro = testing::ExpectedIntroScreen();
     const auto a = Row(intro, kRowA), b = Row(intro, kRowB);
     for (auto _ : state) {
         const Times t = MeasureOnce(screen, {HUEPAD_EXE}, &a, &b);
         // A run whose intro never showed counts as the whole wait, and is counted.
+        const double shown = t.shown < 0 ? 15.0 : t.shown;
         state.counters["runs_without_intro"] = t.shown < 0 ? 1 : 0;
-        state.SetIterationTime(t.shown < 0 ? 15.0 : t.shown);
+        state.SetIterationTime(shown);
         state.counters["first_change_ms"] = t.first_change * 1000;
-        state.counters["music_opening_pauses_ms"] = 160;
-        state.counters["rest_ms"] = t.shown * 1000 - 160;
+        if (tuxpaint) {
+            const Times tux = MeasureOnce(screen, {kTuxpaint, "--nosound", "--nolockfile"}, nullptr, nullptr);
+            const double first = tux.first_change < 0 ? 15.0 : tux.first_change;
+            state.counters["tuxpaint_ms"] = first * 1000;
+            state.counters["ratio"] = shown / first;
+        }
     }
 }
 BENCHMARK(BM_ExecToIntroFrame)->Iterations(1)->Repetitions(11)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_TuxpaintExecToFirstFrame(benchmark::State& state) {
-    x11::ScreenRows& screen = Screen();
-    const char* tuxpaint = "/usr/bin/tuxpaint";
-    if (!screen.ok() || !fs::exists(tuxpaint)) {
-        for (auto _ : state) state.SkipWithError(screen.ok() ? "tuxpaint is not installed" : "no X display");
-        return;
-    }
-    workdir();
-    for (auto _ : state) {
-        const Times t = MeasureOnce(screen, {tuxpaint, "--nosound", "--nolockfile"}, nullptr, nullptr);
-        state.counters["runs_without_frame"] = t.first_change < 0 ? 1 : 0;
-        state.SetIterationTime(t.first_change < 0 ? 15.0 : t.first_change);
-    }
-}
-BENCHMARK(BM_TuxpaintExecToFirstFrame)->Iterations(1)->Repetitions(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Resident memory once the first page shows and the music has played a while.
 void BM_ResidentMemoryOnFirstPage(benchmark::State& state) {

@@ -18,6 +18,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/sdl/text_ttf.h"
 #include "platform/window/messages.h"
+#include "platform/window/screen_scaling.h"
 #include "platform/window/window_system.h"
 #include "util/clock.h"
 
@@ -89,12 +90,8 @@ uint32_t virtual_key(SDL_Keycode k) {
     }
 }
 
-Point clamp_to_screen(int x, int y) {
-    return {std::clamp(x, 0, kScreenWidth - 1), std::clamp(y, 0, kScreenHeight - 1)};
-}
-
-// All SDL video work happens on one display thread: it owns the window, the
-// renderer and the cursors, pumps SDL's events into a queue for the UI thread
+// All SDL video work happens on one display thread: it owns the window, its
+// framebuffer and the cursors, pumps SDL's events into a queue for the UI thread
 // and presents the frames the UI thread hands over. The UI thread only copies
 // its finished screen into a spare buffer (a fraction of a millisecond), so
 // presenting, which costs milliseconds under X, never holds the program up.
@@ -165,6 +162,15 @@ public:
         });
     }
 
+    void set_margin_art(const MarginArt& art) override {
+        if (!art.usable()) return;
+        run_async([this, art] {
+            m_margin_art = art;
+            m_margins_dirty = true;
+            m_redraw = true;
+        });
+    }
+
     bool enter_fullscreen(std::string& failed_step) override {
         std::string step;
         const bool ok = run_sync([this, &step] {
@@ -186,10 +192,15 @@ public:
                 SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
                 SDL_SetWindowSize(m_window, bounds.w, bounds.h);
             }
-            if (SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-                step = std::string("SDL_SetWindowFullscreen: ") + SDL_GetError();
-                return false;
-            }
+            // The window manager's full-screen state comes once the first frame
+            // shows: asked for on a mapped window, SDL waits up to 100 ms for
+            // the window manager to act (the whole 100 ms where there is
+            // none), and the covering window above already shows the screen.
+            m_fullscreen_pending = true;
+            if (SDL_GetWindowFlags(m_window) & SDL_WINDOW_SHOWN) apply_fullscreen();
+            // The framebuffer (shared memory with the X server) is made now,
+            // at the size the window will show, rather than by the first frame.
+            SDL_GetWindowSurface(m_window);
             m_force_next = true;
             return true;
         });
@@ -200,6 +211,7 @@ public:
     void leave_fullscreen() override {
         run_async([this] {
             if (!m_window) return;
+            m_fullscreen_pending = false;
             // Back to a plain 1024 x 768 window; the display keeps its own mode
             // throughout (full screen never changes it).
             SDL_SetWindowFullscreen(m_window, 0);
@@ -345,11 +357,14 @@ private:
                 commands.swap(m_commands);
                 if (m_frame_pending) {
                     m_frame_pending = false;
+                    m_shown_once = true;
                     frame = true;
                 }
                 stop = m_stop;
             }
             for (auto& c : commands) c();
+            if (!frame && m_redraw) redraw_last_frame();
+            m_redraw = false;
             if (frame) {
                 render();  // m_frame is the display thread's until m_presenting drops
                 std::lock_guard lock(m_mutex);
@@ -358,16 +373,42 @@ private:
                 m_last_present = SDL_GetTicks64();
                 m_ui_cv.notify_all();
             }
+            if (m_shown_once) apply_fullscreen();
             if (stop && commands.empty()) break;
         }
         for (auto& [id, c] : m_cursors) SDL_FreeCursor(c);
         if (m_source) SDL_FreeSurface(m_source);
+        if (m_stretched) SDL_FreeSurface(m_stretched);
         if (m_window) {
             // Leaving full screen first gives the display its own mode back.
+            m_fullscreen_pending = false;
             SDL_SetWindowFullscreen(m_window, 0);
             SDL_DestroyWindow(m_window);
         }
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    // Asks for the full-screen state that enter_fullscreen left for later.
+    void apply_fullscreen() {
+        if (!m_fullscreen_pending || !m_window) return;
+        m_fullscreen_pending = false;
+        // Where this fails the borderless window covering the display stays,
+        // which shows the same.
+        SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+
+    // Shows the last frame handed over again, unless one is on its way (which
+    // shows anyway) or none came yet.
+    void redraw_last_frame() {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_presenting || !m_shown_once) return;
+            m_presenting = true;
+        }
+        render();
+        std::lock_guard lock(m_mutex);
+        m_presenting = false;
+        m_ui_cv.notify_all();
     }
 
     bool open_window(const std::string& title) {
@@ -385,38 +426,79 @@ private:
         return true;
     }
 
-    // Where the 1024 x 768 screen lies in a window of w x h: as large as fits,
-    // centred, the rest black.
-    static SDL_Rect placement(int w, int h) {
-        const double scale = std::min(static_cast<double>(w) / kScreenWidth, static_cast<double>(h) / kScreenHeight);
-        const int dw = std::max(1, static_cast<int>(kScreenWidth * scale + 0.5));
-        const int dh = std::max(1, static_cast<int>(kScreenHeight * scale + 0.5));
-        return SDL_Rect{(w - dw) / 2, (h - dh) / 2, dw, dh};
-    }
-
     // Copies the frame into the window's own framebuffer (shared memory under
-    // X) and shows it: a straight copy at 1024 x 768, nearest-pixel scaling
-    // with black bars on any other window size.
+    // X) and shows it: a straight copy at 1024 x 768; on any other window
+    // size scaled as large as fits (sharp for whole-number factors, smooth
+    // otherwise) and centred, with the margins painted from the margin art.
+    // The margins change only with the window's size, the art or an expose,
+    // so most frames update just the screen's own rectangle.
     void render() {
         SDL_Surface* target = SDL_GetWindowSurface(m_window);
         if (!target || !m_source) return;
-        const SDL_Rect place = placement(target->w, target->h);
-        if (place.w != target->w || place.h != target->h) {
-            const SDL_Rect bars[] = {{0, 0, target->w, place.y},
-                                     {0, place.y + place.h, target->w, target->h - place.y - place.h},
-                                     {0, place.y, place.x, place.h},
-                                     {place.x + place.w, place.y, target->w - place.x - place.w, place.h}};
-            for (const SDL_Rect& r : bars) {
-                if (r.w > 0 && r.h > 0) SDL_FillRect(target, &r, SDL_MapRGB(target->format, 0, 0, 0));
+        const ScreenPlacement place = place_screen(target->w, target->h);
+        const bool margins = place.shown.width() != target->w || place.shown.height() != target->h;
+        bool whole_window = false;
+        if (m_margins_dirty || target != m_last_target || target->w != m_last_w || target->h != m_last_h) {
+            if (margins) paint_margins_into(target, place);
+            m_margins_dirty = false;
+            m_last_target = target;
+            m_last_w = target->w;
+            m_last_h = target->h;
+            whole_window = true;
+        }
+        SDL_Rect dst{place.shown.left, place.shown.top, place.shown.width(), place.shown.height()};
+        switch (place.filter) {
+            case ScaleFilter::Copy:
+                SDL_BlitSurface(m_source, nullptr, target, &dst);
+                break;
+            case ScaleFilter::Sharp:
+                SDL_BlitScaled(m_source, nullptr, target, &dst);
+                break;
+            case ScaleFilter::Smooth:
+                stretch_smooth(target, dst);
+                break;
+        }
+        if (whole_window) {
+            SDL_UpdateWindowSurface(m_window);
+        } else {
+            SDL_UpdateWindowSurfaceRects(m_window, &dst, 1);
+        }
+    }
+
+    // Bilinear scaling of the frame into `dst` of the window surface; through a
+    // surface of the frame's own format when the window's differs.
+    void stretch_smooth(SDL_Surface* target, SDL_Rect dst) {
+        if (target->format->format == m_source->format->format) {
+            if (SDL_SoftStretchLinear(m_source, nullptr, target, &dst) == 0) return;
+        } else {
+            if (!m_stretched || m_stretched->w != dst.w || m_stretched->h != dst.h) {
+                if (m_stretched) SDL_FreeSurface(m_stretched);
+                m_stretched = SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, 32, m_source->format->format);
+            }
+            if (m_stretched && SDL_SoftStretchLinear(m_source, nullptr, m_stretched, nullptr) == 0) {
+                SDL_BlitSurface(m_stretched, nullptr, target, &dst);
+                return;
             }
         }
-        SDL_Rect dst = place;
-        if (place.w == kScreenWidth && place.h == kScreenHeight) {
-            SDL_BlitSurface(m_source, nullptr, target, &dst);
-        } else {
-            SDL_BlitScaled(m_source, nullptr, target, &dst);
+        SDL_BlitScaled(m_source, nullptr, target, &dst);  // nearest, rather than nothing
+    }
+
+    // The margin art at the screen's scale round `place`, through a surface
+    // of the frame's own format (0x00RRGGBB rows) when the window's differs.
+    void paint_margins_into(SDL_Surface* target, const ScreenPlacement& place) {
+        if (target->format->format == m_source->format->format) {
+            if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+            paint_margins(place, m_margin_art, static_cast<uint32_t*>(target->pixels), target->w, target->h,
+                          target->pitch / 4);
+            if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+            return;
         }
-        SDL_UpdateWindowSurface(m_window);
+        SDL_Surface* margins = SDL_CreateRGBSurfaceWithFormat(0, target->w, target->h, 32, m_source->format->format);
+        if (!margins) return;
+        paint_margins(place, m_margin_art, static_cast<uint32_t*>(margins->pixels), margins->w, margins->h,
+                      margins->pitch / 4);
+        SDL_BlitSurface(margins, nullptr, target, nullptr);
+        SDL_FreeSurface(margins);
     }
 
     // A window position back to the program's 1024 x 768 screen.
@@ -424,10 +506,7 @@ private:
         int w = kScreenWidth;
         int h = kScreenHeight;
         if (m_window) SDL_GetWindowSize(m_window, &w, &h);
-        const SDL_Rect place = placement(w, h);
-        const int sx = static_cast<int>((static_cast<int64_t>(x - place.x) * kScreenWidth) / place.w);
-        const int sy = static_cast<int>((static_cast<int64_t>(y - place.y) * kScreenHeight) / place.h);
-        return clamp_to_screen(sx, sy);
+        return display_to_screen(place_screen(w, h), x, y);
     }
 
     static SDL_Cursor* make_cursor(const Cursor& cursor) {
@@ -509,8 +588,12 @@ private:
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_SHOWN:
-                        // The display lost what it showed: the layer presents again.
+                        // The display lost what it showed: the display thread
+                        // shows its last frame again at once (the UI thread may
+                        // be busy), and the layer presents again.
                         m_force_next = true;
+                        m_margins_dirty = true;
+                        m_redraw = true;
                         e.kind = InputEvent::Kind::Exposed;
                         break;
                     default:
@@ -536,6 +619,7 @@ private:
     bool m_presenting = false;
     bool m_present_done = false;
     bool m_window_ready = false;
+    bool m_shown_once = false;
     bool m_stop = false;
     uint64_t m_last_present = 0;
     std::atomic<bool> m_force_next{true};
@@ -543,6 +627,14 @@ private:
     // Display thread only.
     SDL_Window* m_window = nullptr;
     SDL_Surface* m_source = nullptr;
+    SDL_Surface* m_stretched = nullptr;
+    MarginArt m_margin_art;
+    bool m_margins_dirty = true;
+    bool m_redraw = false;
+    bool m_fullscreen_pending = false;
+    SDL_Surface* m_last_target = nullptr;
+    int m_last_w = 0;
+    int m_last_h = 0;
     std::map<uint64_t, SDL_Cursor*> m_cursors;
 };
 

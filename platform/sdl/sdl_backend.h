@@ -1,8 +1,10 @@
 #pragma once
 // The SDL2 back end: one real window titled as the program's display window,
-// full screen at 1024 x 768 when asked (scaled with nearest-pixel scaling and
-// letterboxed on displays of other sizes), a plain 1024 x 768 window when full
-// screen is not possible, mouse positions mapped back through the scaling.
+// full screen when asked (the 1024 x 768 screen scaled to fit and centred on
+// displays of other sizes, sharp for whole-number factors and smooth
+// otherwise, the margins painted with the margin art), a plain 1024 x 768
+// window when full screen is not possible, mouse positions mapped back
+// through the scaling (platform/window/screen_scaling.h).
 // All SDL video work runs on one display thread of the back end's own: the
 // window, its events (queued for the UI thread) and presenting. Presenting is
 // a copy of the screen handed to that thread, at most once per refresh

@@ -11,6 +11,7 @@
 
 #include "platform/window/cursor.h"
 #include "platform/window/geometry.h"
+#include "platform/window/screen_scaling.h"
 #include "util/surface.h"
 
 namespace huepad {
@@ -59,13 +60,16 @@ public:
     virtual void set_title(const std::string& title) = 0;
     virtual void show_display(bool visible) = 0;
     virtual void set_icon(const IconImage& icon) = 0;
-    // Takes the whole screen at 1024 x 768 (scaled and letterboxed on other
+    // Takes the whole screen at 1024 x 768 (scaled and centred on other
     // sizes). On failure returns false and names the step that failed in
     // `failed_step`; the display stays a plain 1024 x 768 window.
     virtual bool enter_fullscreen(std::string& failed_step) = 0;
     virtual void leave_fullscreen() = 0;  // gives the previous display mode back
     // Restores a minimised display and brings it to the front.
     virtual void raise_display() = 0;
+    // What the margins show when the display is not 1024 x 768 (black until
+    // given). A back end that never scales ignores it.
+    virtual void set_margin_art(const MarginArt& art) { (void)art; }
 
     // Input. poll_events appends what has arrived, never blocking.
     virtual void poll_events(std::vector<InputEvent>& out) = 0;

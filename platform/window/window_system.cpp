@@ -858,6 +858,8 @@ void WindowSystem::release_capture() {
 
 void WindowSystem::set_icon(const IconImage& icon) { m_backend->set_icon(icon); }
 
+void WindowSystem::set_margin_art(const MarginArt& art) { m_backend->set_margin_art(art); }
+
 bool WindowSystem::enter_fullscreen(std::string& failed_step) {
     if (!m_display_open) {
         failed_step = "no display";

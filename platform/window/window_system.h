@@ -170,6 +170,7 @@ public:
 
     // ---- display ----
     void set_icon(const IconImage& icon);
+    void set_margin_art(const MarginArt& art);
     bool enter_fullscreen(std::string& failed_step);
     void leave_fullscreen();
     // Sleeps the UI thread (virtual time on the headless back end); the screen

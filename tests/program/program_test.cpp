@@ -318,6 +318,45 @@ TEST_F(ProgramTest, TimerThatCannotStartEndsTheProgramAfterItsMessage) {
     EXPECT_EQ(appState, StateFirstPaint) << "nothing was painted";
 }
 
+// The margins of a larger display continue the border: the art is the
+// border's outermost 16 columns, and the border itself repeats every 16
+// pixels across (where nothing stands on its background; its first two
+// columns lack the edge of a dot the screen cuts off) and every 32 down, but
+// for its slow gradient (a few levels; a dot out of step differs by dozens).
+TEST_F(ProgramTest, MarginArtContinuesTheBorderWithoutASeam) {
+    topBottomBorder = LoadBitmapResource("TopBottomBorder");
+    leftRightBorder = LoadBitmapResource("LeftRightBorder");
+    const MarginArt art = BorderMarginArt();
+    ASSERT_TRUE(art.usable());
+    Bitmap border(1024, 768);
+    DeviceContext dc(border);
+    DrawBorder(dc);
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int shift = 0; shift <= 16; shift += 8)
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 8)
+                return false;
+        return true;
+    };
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < art.width; ++x) {
+            ASSERT_EQ(art.pixels[static_cast<size_t>(y) * art.width + x], border.pixel(x, y) & 0xFFFFFF)
+                << x << ", " << y;
+            if (y < 72 && x >= 2) {
+                ASSERT_TRUE(near(border.pixel(x, y), border.pixel(x + art.width, y)))
+                    << "across at " << x << ", " << y << ": " << std::hex << border.pixel(x, y) << " "
+                    << border.pixel(x + art.width, y) << std::dec;
+            }
+            if (y < art.edge_rows || y >= 768 - art.edge_rows) {
+                const int other = y < art.edge_rows ? y + art.edge_rows : y - art.edge_rows;
+                ASSERT_TRUE(near(border.pixel(x, y), border.pixel(x, other))) << "down at " << x << ", " << y;
+            }
+        }
+    // Without the border bitmaps there is no art, and the margins stay black.
+    topBottomBorder = Bitmap();
+    EXPECT_FALSE(BorderMarginArt().usable());
+    leftRightBorder = Bitmap();
+}
+
 TEST_F(ProgramTest, DisplayThatCannotGoFullScreenIsLoggedAndTheProgramRunsOn) {
     logEnabled = 1;
     m_session = std::make_unique<HeadlessSession>([this](std::unique_ptr<HeadlessBackend> backend) {

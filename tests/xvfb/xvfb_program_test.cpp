@@ -3,7 +3,9 @@
 // resource pictures: the intro screen, the ways to the first page, every
 // button's face at its place, a color and swatch selection that fills with
 // code 92, the edit cursor over the page, and a second copy that brings the
-// first to the front and ends at once.
+// first to the front and ends at once. On any display size (the test is also
+// run on 1920 x 1080 and 1280 x 1024 screens): the screen centred and scaled,
+// the border art in the margins, and clicks that land as at 1024 x 768.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -20,8 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "dialogs/drawbrdr.h"
 #include "pages/load_pages.h"
 #include "pages/page_counter.h"
+#include "platform/window/screen_scaling.h"
 #include "resources/catalogue.h"
 #include "tests/program/expected_screen.h"
 #include "tests/xvfb/x11_probe.h"
@@ -92,6 +96,32 @@ Difference Compare(const Shot& shot, const Bitmap& expected, const Rect& r,
 }
 const Rect kWholeScreen{0, 0, 1024, 768};
 
+// Where screen point (x, y) shows on a display with `place`: the display
+// pixel holding the middle of the scaled screen pixel.
+Point OnDisplay(const ScreenPlacement& place, int x, int y) {
+    return {place.shown.left + static_cast<int32_t>((x + 0.5) * place.shown.width() / 1024),
+            place.shown.top + static_cast<int32_t>((y + 0.5) * place.shown.height() / 768)};
+}
+
+// The shown screen against `expected` on a display of any size: at every
+// screen pixel whose 3 x 3 neighbourhood is one colour (so any filter shows
+// exactly that colour there), the display pixel in its middle.
+Difference CompareScaled(const Shot& shot, const ScreenPlacement& place, const Bitmap& expected) {
+    Difference d;
+    for (int y = 1; y < 767; ++y)
+        for (int x = 1; x < 1023; ++x) {
+            const uint32_t wanted = expected.pixel(x, y) & 0xFFFFFF;
+            bool plain = true;
+            for (int dy = -1; dy <= 1 && plain; ++dy)
+                for (int dx = -1; dx <= 1 && plain; ++dx) plain = (expected.pixel(x + dx, y + dy) & 0xFFFFFF) == wanted;
+            if (!plain) continue;
+            const Point p = OnDisplay(place, x, y);
+            const uint32_t shown = shot.at(p.x, p.y);
+            if (shown != wanted && d.count++ == 0) d = {1, x, y, shown, wanted};
+        }
+    return d;
+}
+
 // Whether the shown cursor is the program's "EditCursor" picture, pixel for
 // pixel (transparent where it is transparent), with its hot spot at its tip.
 bool IsEditCursor(const x11::ShownCursor& c) {
@@ -106,6 +136,25 @@ bool IsEditCursor(const x11::ShownCursor& c) {
         if (((c.argb[i] >> 24) != 0) != opaque) return false;
         if (opaque && (c.argb[i] & 0xFFFFFF) != (want & 0xFFFFFF)) return false;
     }
+    return true;
+}
+
+// A blank pixel well inside a region of the first page (blank two pixels
+// each way, so a click there is in that region) and the page as it is once
+// that region is filled with code 92.
+bool FilledFirstPage(const LoadPages& pages, LoadPages& filled, Point& at) {
+    at = {-1, -1};
+    for (int y = 270; y < 540 && at.x < 0; y += 3)
+        for (int x = 100; x < 744 && at.x < 0; x += 3) {
+            bool blank = true;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) blank = blank && pages.pixel(x + dx, y + dy) == 225;
+            if (blank) at = {x, y};
+        }
+    if (at.x < 0) return false;
+    filled.InitPalette();
+    if (!filled.LoadCOL(colFileNames[0], topFileNames[0])) return false;
+    filled.FillAt(FillHooks{}, at.x, at.y, 92);
     return true;
 }
 
@@ -257,19 +306,10 @@ TEST_F(XvfbProgramTest, IntroLeadsToTheFirstPageWhereColorAndSwatchFillWithCode9
 
     // A blank pixel well inside a region: clicking it fills that region with
     // code 92, the colour the selection stands for.
-    int px = -1, py = -1;
-    for (int y = 270; y < 540 && px < 0; y += 3)
-        for (int x = 100; x < 744 && px < 0; x += 3) {
-            bool blank = true;
-            for (int dy = -2; dy <= 2; ++dy)
-                for (int dx = -2; dx <= 2; ++dx) blank = blank && pages.pixel(x + dx, y + dy) == 225;
-            if (blank) px = x, py = y;
-        }
-    ASSERT_GE(px, 0);
     LoadPages filled;
-    filled.InitPalette();
-    ASSERT_TRUE(filled.LoadCOL(colFileNames[0], topFileNames[0]));
-    filled.FillAt(FillHooks{}, px, py, 92);
+    Point at;
+    ASSERT_TRUE(FilledFirstPage(pages, filled, at));
+    const int px = at.x, py = at.y;
     const Bitmap after_fill = testing::ExpectedPageScreen(filled, 0, 2003, 2015);
     Xdotool("mousemove " + std::to_string(px + 90) + " " + std::to_string(py + 138) + " click 1");
     EXPECT_EQ(Describe(WaitForScreen(after_fill, kWholeScreen, std::chrono::seconds(10))), "same")
@@ -553,6 +593,90 @@ TEST_F(XvfbProgramTest, TerminationSignalsDuringTheLongestFillOrUnderAMessageBox
             EXPECT_GT(coloured, 0) << c.name << ": the page was saved as it stood";
         }
     }
+}
+
+// On whatever display the test runs on: the intro and the first page shown
+// centred at the largest size that fits, the margins showing the border art
+// continued outwards (not black), a colour, a swatch and a page region
+// clicked where they show, and the same fill on screen and in the saved page
+// as at 1024 x 768.
+TEST_F(XvfbProgramTest, AnyDisplaySizeShowsTheScreenCentredAndClicksLandAsAt1024x768) {
+    const Shot empty = Screenshot();
+    ASSERT_GT(empty.width, 0);
+    const ScreenPlacement place = place_screen(empty.width, empty.height);
+    const std::string size = std::to_string(empty.width) + "x" + std::to_string(empty.height);
+    const pid_t program = Launch();
+
+    auto wait_scaled = [&](const Bitmap& expected, std::chrono::milliseconds limit) {
+        const auto end = Clock::now() + limit;
+        Difference d;
+        do {
+            d = CompareScaled(Screenshot(), place, expected);
+            if (d.count == 0) return d;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } while (Clock::now() < end);
+        return d;
+    };
+    EXPECT_EQ(Describe(wait_scaled(testing::ExpectedIntroScreen(), std::chrono::seconds(10))), "same")
+        << "intro at " << size;
+
+    // The margins: the border's art at the screen's scale, as far as the display goes.
+    topBottomBorder = LoadBitmapResource("TopBottomBorder");
+    leftRightBorder = LoadBitmapResource("LeftRightBorder");
+    const MarginArt art = BorderMarginArt();
+    ASSERT_TRUE(art.usable());
+    std::vector<uint32_t> margins(static_cast<size_t>(empty.width) * empty.height, 0);
+    paint_margins(place, art, margins.data(), empty.width, empty.height, empty.width);
+    Xdotool("key Return");
+    LoadPages& pages = FirstPage();
+    EXPECT_EQ(Describe(wait_scaled(testing::ExpectedPageScreen(pages, 0, 2001, 2008), std::chrono::seconds(10))),
+              "same")
+        << "first page at " << size;
+    SaveScreenshot("first-page-" + size);
+    const Shot shot = Screenshot();
+    int differ = 0, black = 0, margin = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            if (place.shown.contains({x, y})) continue;
+            ++margin;
+            const uint32_t got = shot.at(x, y);
+            differ += got != margins[static_cast<size_t>(y) * shot.width + x];
+            black += got == 0;
+        }
+    EXPECT_EQ(differ, 0) << "margin pixels other than the border art at " << size << " (of " << margin << ")";
+    EXPECT_EQ(black, 0) << "black margin pixels at " << size;
+
+    // Colour family 3, swatch 7, then the region: clicked in the middle of
+    // where each shows.
+    auto click = [&](int x, int y) {
+        const Point p = OnDisplay(place, x, y);
+        Xdotool("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+    };
+    click(colorButtons[3].x + colorButtons[3].width / 2, colorButtons[3].y + colorButtons[3].height / 2);
+    click(swatchButtons[7].x + swatchButtons[7].width / 2, swatchButtons[7].y + swatchButtons[7].height / 2);
+    EXPECT_EQ(Describe(wait_scaled(testing::ExpectedPageScreen(pages, 0, 2003, 2015), std::chrono::seconds(5))), "same")
+        << "color 2003 and swatch 2015 selected at " << size;
+    // The same region as at 1024 x 768.
+    LoadPages filled;
+    Point at;
+    ASSERT_TRUE(FilledFirstPage(pages, filled, at));
+    const int px = at.x, py = at.y;
+    click(px + 90, py + 138);
+    EXPECT_EQ(Describe(wait_scaled(testing::ExpectedPageScreen(filled, 0, 2003, 2015), std::chrono::seconds(10))),
+              "same")
+        << "the region filled with code 92 at " << size;
+    SaveScreenshot("filled-92-" + size);
+    Xdotool("key q");
+    EXPECT_EQ(WaitExit(program, std::chrono::seconds(10)), 0);
+
+    // The page as saved: exactly the fill of that region.
+    LoadPages saved;
+    saved.InitPalette();
+    ASSERT_TRUE(saved.LoadCOL(colFileNames[0], topFileNames[0]));
+    int wrong = 0;
+    for (int y = 0; y < 540; ++y)
+        for (int x = 0; x < 844; ++x) wrong += saved.pixel(x, y) != filled.pixel(x, y);
+    EXPECT_EQ(wrong, 0) << "page pixels saved other than the fill at " << size;
 }
 
 }  // namespace

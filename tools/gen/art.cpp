@@ -783,9 +783,9 @@ void make_art(Context& ctx) {
     const auto ic = icon(32);
     write_bmp32(ctx.resources / "HPDIcon.bmp", *ic);
     ctx.sheet.push_back({"HPDIcon", ic});
-    // The same icon for the desktop menu.
+    // The same icon for the desktop menu, in the usual hicolor sizes.
     fs::create_directories(ctx.icons);
-    for (int size : {32, 128}) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const fs::path png = ctx.icons / ("huepad-k-" + std::to_string(size) + ".png");
         if (cairo_surface_write_to_png(icon(size)->surface(), png.c_str()) != CAIRO_STATUS_SUCCESS)
             fail("cannot write " + png.string());

@@ -1,0 +1,62 @@
+#pragma once
+// How the 1024 x 768 screen sits on a display of any size: as large as fits,
+// centred; which filter scales it (sharp for whole-number factors, where every
+// screen pixel becomes an even square, smooth otherwise, where nearest-pixel
+// scaling would make some lines a pixel thicker than others); how a display
+// position maps back to a screen pixel; and what the margins show (the
+// program's border art, continued outwards) instead of black.
+//
+// Plain arithmetic over pixel buffers, no SDL: the SDL back end calls it on
+// its display thread, tests call it directly.
+#include <cstdint>
+#include <vector>
+
+#include "platform/window/geometry.h"
+
+namespace huepad {
+
+enum class ScaleFilter {
+    Copy,    // 1 : 1, the screen as it is
+    Sharp,   // a whole-number factor: every pixel an n x n square
+    Smooth,  // any other factor: bilinear, so lines keep an even weight
+};
+
+struct ScreenPlacement {
+    Rect shown;  // where the screen lies on the display (display pixels)
+    double scale = 1.0;
+    ScaleFilter filter = ScaleFilter::Copy;
+};
+
+// The screen as large as fits on a display of `width` x `height`, centred.
+ScreenPlacement place_screen(int32_t width, int32_t height);
+
+// A display position back to the screen pixel shown there, clamped to the
+// screen (a position in a margin gives the nearest edge pixel).
+Point display_to_screen(const ScreenPlacement& place, int32_t x, int32_t y);
+
+// Art for the margins, in screen pixels (0x00RRGGBB, top row first). Its
+// columns repeat sideways, lined up with the screen's column 0; beside the
+// screen, row y of the art shows (the art is as tall as the screen); above
+// and below it the art's first and last `edge_rows` rows repeat. A strip of
+// the border's background with its dot pattern continues the border seamlessly.
+struct MarginArt {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t edge_rows = 0;
+    std::vector<uint32_t> pixels;
+    bool usable() const {
+        return width > 0 && height > 0 && edge_rows > 0 && edge_rows <= height &&
+               pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height);
+    }
+};
+
+// The art's colour at screen coordinates (x, y), which may lie off the screen.
+uint32_t margin_art_pixel(const MarginArt& art, int32_t x, int32_t y);
+
+// Paints the margins of a display of `width` x `height` (rows `stride` pixels
+// apart, 0x00RRGGBB) with the art at the screen's scale and filter; the
+// screen's own rectangle is left alone. Without usable art the margins are black.
+void paint_margins(const ScreenPlacement& place, const MarginArt& art, uint32_t* display, int32_t width, int32_t height,
+                   int32_t stride);
+
+}  // namespace huepad
