@@ -666,7 +666,11 @@ TEST_F(XvfbProgramTest, AnyDisplaySizeShowsTheScreenCentredAndClicksLandAsAt1024
               "same")
         << "the region filled with code 92 at " << size;
     SaveScreenshot("filled-92-" + size);
+    // Q, the closing screen scaled like the rest, and its Quit button clicked where it shows.
     Xdotool("key q");
+    EXPECT_EQ(Describe(wait_scaled(ClosingScreen(), std::chrono::seconds(10))), "same")
+        << "the closing screen at " << size;
+    click(450 + 62, 696 + 26);
     EXPECT_EQ(WaitExit(program, std::chrono::seconds(10)), 0);
 
     // The page as saved: exactly the fill of that region.
