@@ -31,6 +31,13 @@ LResult dialog_default(Window& w, const DialogProc& proc, const std::optional<ui
         case WM_CLOSE:
             s.send_message(w.handle(), WM_COMMAND, make_wparam(IDCANCEL, BN_CLICKED), 0);
             return 0;
+        case WM_ENDSESSION:
+            // A termination request reaches a dialog only when it is the
+            // display itself: a box shown before the program has a window
+            // of its own, so nothing is there to keep. The program ends with
+            // 0; the quit message ends this run and every one around it.
+            if (wparam) s.post_quit_message(0);
+            return 0;
         default:
             return default_window_proc(w, message, wparam, lparam);
     }
