@@ -44,7 +44,8 @@ LResult dialog_default(Window& w, const DialogProc& proc, const std::optional<ui
 }
 
 // Keys a dialog takes for itself: Enter (the focused push button, else IDOK),
-// Escape (IDCANCEL), Tab (the focus to the next button).
+// Escape (IDCANCEL), Tab (the focus to the next button); the arrows, Home,
+// End, Page Up and Page Down pressed on an item go to the dialog.
 bool dialog_key(WindowSystem& s, WindowHandle dialog, const Message& m) {
     Window* d = s.find(dialog);
     Window* target = s.find(m.window);
@@ -81,6 +82,19 @@ bool dialog_key(WindowSystem& s, WindowHandle dialog, const Message& m) {
             s.set_focus(kids[next]->handle());
             return true;
         }
+        case VK_UP:
+        case VK_DOWN:
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_HOME:
+        case VK_END:
+        case VK_PRIOR:
+        case VK_NEXT:
+            // Items have no use for these: wherever the focus is inside the
+            // dialog, its procedure gets them (a list's choice moves).
+            if (target == d) return false;
+            s.send_message(dialog, WM_KEYDOWN, m.wparam, m.lparam);
+            return true;
         default:
             return false;
     }

@@ -39,7 +39,9 @@ struct DialogSpec {
 // dialog only while it is the display, before the program has a window)
 // posts the quit message with 0. Keys for the dialog: Enter sends WM_COMMAND with the
 // id of the focused Push button, else IDOK; Escape sends IDCANCEL; Tab moves
-// the focus to the next item; Space clicks the focused button. The procedure
+// the focus to the next item; Space clicks the focused button; the arrows,
+// Home, End, Page Up and Page Down reach the procedure as WM_KEYDOWN
+// wherever the focus is inside the dialog. The procedure
 // never sees WM_CREATE; WM_INITDIALOG is its first message.
 using DialogProc = std::function<LResult(Window& dialog, uint32_t message, WParam wparam, LParam lparam)>;
 

@@ -287,6 +287,41 @@ TEST_F(PrintJobTest, ArrowKeysAndTheMouseChooseAnotherPrinterStillInLandscape) {
     }
 }
 
+// Tab moves the focus through the entries and onto Print and Cancel; the
+// arrow keys still move the choice wherever the focus is.
+TEST_F(PrintJobTest, ArrowKeysMoveTheChoiceWhereverTabPutTheFocus) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> keys;  // after P; then Enter
+        const char* printed;         // nullptr: cancelled
+    };
+    // Items in Tab order: the two entries, Print, Cancel.
+    const Case cases[] = {
+        {"focus on an entry", {VK_TAB, VK_UP}, "Kitchen"},
+        {"focus on Print", {VK_TAB, VK_TAB, VK_TAB, VK_UP}, "Kitchen"},
+        {"focus on Print, there and back", {VK_TAB, VK_TAB, VK_TAB, VK_HOME, VK_END}, "Office"},
+        {"focus on Cancel, then round to an entry", {VK_TAB, VK_TAB, VK_TAB, VK_TAB, VK_LEFT, VK_TAB}, "Kitchen"},
+        {"focus on Cancel: Enter cancels", {VK_TAB, VK_TAB, VK_TAB, VK_TAB, VK_UP}, nullptr},
+    };
+    StartToFirstPage(&m_printers);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_printers.calls.clear();
+        Key('P');
+        for (uint32_t k : c.keys) Key(k);
+        Key(VK_RETURN);
+        std::vector<std::string> made;
+        for (const std::string& call : m_printers.calls)
+            if (call.rfind("create_device", 0) == 0) made.push_back(call);
+        if (c.printed) {
+            EXPECT_EQ(made, std::vector<std::string>{std::string("create_device ") + c.printed + " landscape"});
+        } else {
+            EXPECT_TRUE(made.empty()) << ::testing::PrintToString(made);
+        }
+        EXPECT_TRUE(MainWindowUsable());
+    }
+}
+
 // Each failure of the job: its log lines in order, what the device was
 // asked, that the window is usable again and the page unchanged.
 TEST_F(PrintJobTest, EveryFailureEndsOnItsLoggedPathWithTheWindowUsable) {
