@@ -200,27 +200,23 @@ int CPrinter::PrintCurrentPage(WindowHandle owner, const char* documentName) {
     // request that comes meanwhile ends the job where it is: the document is
     // given up (nothing half handed over is left behind) and nobody is asked
     // anything, so the program ends at once.
-    ClearLastError();
-    const bool pageEnded = WhileRepainting(dc, [&dc] { return dc.end_page(); }) > 0;
-    bool ending = EndingRequested();
-    if (!pageEnded && !ending) {
+    const auto giveUp = [&](const char* line) {
         LogLastError();
-        Log("Printer error: EndPage failed");
+        Log("%s", line);
         if (failure.empty()) failure = dc.last_error();
         dc.abort_doc();
         Log("Printer error: document given up");
         failed = 1;
+    };
+    ClearLastError();
+    const bool pageEnded = WhileRepainting(dc, [&dc] { return dc.end_page(); }) > 0;
+    bool ending = EndingRequested();
+    if (!pageEnded && !ending) {
+        giveUp("Printer error: EndPage failed");
     } else if (pageEnded && !ending) {
         const bool docEnded = WhileRepainting(dc, [&dc] { return dc.end_doc(); }) > 0;
         ending = !docEnded && EndingRequested();  // a document handed over whole stays printed
-        if (!docEnded && !ending) {
-            LogLastError();
-            Log("Printer error: EndDoc failed");
-            if (failure.empty()) failure = dc.last_error();
-            dc.abort_doc();
-            Log("Printer error: document given up");
-            failed = 1;
-        }
+        if (!docEnded && !ending) giveUp("Printer error: EndDoc failed");
     }
     if (ending) {
         dc.abort_doc();

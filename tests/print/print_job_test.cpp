@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/diagnostics.h"
@@ -129,6 +130,14 @@ protected:
         return copy;
     }
     bool MainWindowUsable() { return m_session->system().is_enabled(mainWindow); }
+    // A pixel of a blank region of the colour layer ({-1, -1} when none).
+    static std::pair<int, int> BlankPixel() {
+        const LoadPages& pages = GetLoadPages();
+        for (int y = 100; y < 500; y += 10)
+            for (int x = 100; x < 800; x += 10)
+                if (pages.pixel(x, y) == 225) return {x, y};
+        return {-1, -1};
+    }
 
     fs::path m_dir, m_oldDir;
     audio::SoftwareMixer m_mixer{44100};
@@ -420,14 +429,7 @@ TEST_F(PrintJobTest, TheWaitCursorShowsWhilePrintingAndAClickMadeMeanwhileIsDrop
     StartToFirstPage(&m_printers);
     const LoadPages& pages = GetLoadPages();
     // A blank region of the page: a click there would fill it.
-    int cx = -1, cy = -1;
-    for (int y = 100; y < 500 && cx < 0; y += 10)
-        for (int x = 100; x < 800; x += 10)
-            if (pages.pixel(x, y) == 225) {
-                cx = x;
-                cy = y;
-                break;
-            }
+    const auto [cx, cy] = BlankPixel();
     ASSERT_GE(cx, 0);
     const std::vector<uint8_t> before(pages.colour_pixels(), pages.colour_pixels() + pages.width() * pages.height());
     m_session->backend().clock().set_step_per_read(1);  // a fill, if one ran, paces itself on the clock
@@ -487,14 +489,7 @@ TEST_F(PrintJobTest, TerminationWhilePrintingEndsWithThePageSavedAndTheDocumentG
         ASSERT_NE(fs::file_size(m_dir / colFileNames[0]), savedSize) << "the pristine page is stored otherwise";
         // Colour a blank region first: that is what must not be lost.
         const LoadPages& pages = GetLoadPages();
-        int cx = -1, cy = -1;
-        for (int y = 100; y < 500 && cx < 0; y += 10)
-            for (int x = 100; x < 800; x += 10)
-                if (pages.pixel(x, y) == 225) {
-                    cx = x;
-                    cy = y;
-                    break;
-                }
+        const auto [cx, cy] = BlankPixel();
         ASSERT_GE(cx, 0);
         Click(cx + 90, cy + 138);
         ASSERT_NE(pages.pixel(cx, cy), 225);
