@@ -10,6 +10,7 @@
 #include "app/diagnostics.h"
 #include "pages/load_pages.h"
 #include "platform/window/dialog.h"
+#include "platform/window/termination.h"
 #include "platform/window/window_system.h"
 #include "print/pdf_file.h"
 #include "print/print_dialog.h"
@@ -38,6 +39,14 @@ void LogThenLastError(const char* line) {
 
 // How often the UI thread looks for repaints while the document is finished.
 constexpr std::chrono::milliseconds kRepaintPoll{15};
+
+// Whether the program has been asked to end (a termination signal): waiting
+// to be taken, taken and queued for the main window, or already handled.
+bool EndingRequested() {
+    if (termination_requested() || endSessionPending) return true;
+    Message m;
+    return window_system().peek_message(m, {}, WM_ENDSESSION, WM_ENDSESSION, PeekRemove::Keep);
+}
 
 }  // namespace
 
@@ -106,7 +115,7 @@ std::unique_ptr<PrintDevice> CPrinter::GetPrinterDC(WindowHandle owner) {
     return service->create_device(*settings);
 }
 
-int CPrinter::WhileRepainting(const std::function<int()>& step) {
+int CPrinter::WhileRepainting(PrintDevice& dc, const std::function<int()>& step) {
     WindowSystem& ws = window_system();
     struct Ended {
         int result = -1;
@@ -130,11 +139,17 @@ int CPrinter::WhileRepainting(const std::function<int()>& step) {
         ending = std::async(std::launch::deferred, run);  // no thread to be had: the step runs here
         ending.wait();
     }
+    bool cancelled = false;
     while (ending.wait_for(kRepaintPoll) != std::future_status::ready) {
         // Only paints: input waits (and is dropped once the job is over).
         Message m;
         while (ws.peek_message(m, {}, WM_PAINT, WM_PAINT, PeekRemove::Remove)) ws.dispatch_message(m);
         ws.present(true);
+        // The program is ending: the device stops waiting on the print system.
+        if (!cancelled && EndingRequested()) {
+            cancelled = true;
+            dc.cancel_wait();
+        }
     }
     const Ended e = ending.get();
     if (e.result <= 0) errno = e.error ? e.error : EIO;
@@ -181,23 +196,31 @@ int CPrinter::PrintCurrentPage(WindowHandle owner, const char* documentName) {
 
     // The page is ended on every path. A document whose page or end fails is
     // given up (the job cancelled, the file deleted) and the job fails: a
-    // sheet that never comes must not be reported as printed.
-    ClearLastError();
-    if (WhileRepainting([&dc] { return dc.end_page(); }) > 0) {
-        if (WhileRepainting([&dc] { return dc.end_doc(); }) <= 0) {
-            LogLastError();
-            Log("Printer error: EndDoc failed");
-            if (failure.empty()) failure = dc.last_error();
-            dc.abort_doc();
-            Log("Printer error: document given up");
-            failed = 1;
-        }
-    } else {
+    // sheet that never comes must not be reported as printed. A termination
+    // request that comes meanwhile ends the job where it is: the document is
+    // given up (nothing half handed over is left behind) and nobody is asked
+    // anything, so the program ends at once.
+    const auto giveUp = [&](const char* line) {
         LogLastError();
-        Log("Printer error: EndPage failed");
+        Log("%s", line);
         if (failure.empty()) failure = dc.last_error();
         dc.abort_doc();
         Log("Printer error: document given up");
+        failed = 1;
+    };
+    ClearLastError();
+    const bool pageEnded = WhileRepainting(dc, [&dc] { return dc.end_page(); }) > 0;
+    bool ending = EndingRequested();
+    if (!pageEnded && !ending) {
+        giveUp("Printer error: EndPage failed");
+    } else if (pageEnded && !ending) {
+        const bool docEnded = WhileRepainting(dc, [&dc] { return dc.end_doc(); }) > 0;
+        ending = !docEnded && EndingRequested();  // a document handed over whole stays printed
+        if (!docEnded && !ending) giveUp("Printer error: EndDoc failed");
+    }
+    if (ending) {
+        dc.abort_doc();
+        Log("Printer: the program is ending: document given up");
         failed = 1;
     }
 
@@ -210,8 +233,10 @@ int CPrinter::PrintCurrentPage(WindowHandle owner, const char* documentName) {
     // The main window repaints first: its full repaint takes the keyboard
     // focus, which would leave the box deaf to Enter.
     const std::string savedFile = failed ? std::string() : dc.saved_file();
-    if (!savedFile.empty() || failed) ws.update_window(owner);
-    if (!savedFile.empty()) {
+    if (!ending && (!savedFile.empty() || failed)) ws.update_window(owner);
+    if (ending) {
+        // Nothing to tell: the program is on its way out.
+    } else if (!savedFile.empty()) {
         Log("CPrinter::CPrinter: saved %s", savedFile.c_str());
         ShowMessageBox("There is no printer, so the page was saved as a PDF file:\n\n" + savedFile, "Huepad",
                        MB_OK | MB_ICONASTERISK);

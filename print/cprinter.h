@@ -54,10 +54,12 @@ private:
     std::unique_ptr<PrintDevice> GetPrinterDC(WindowHandle owner);
     // Scales both rectangles to the job's printable area (print/print_layout.h).
     void BitmapSizing(PrintRect& page, PrintRect& top, const PrintDevice& dc);
-    // Runs a step of the device that takes a while (finishing the PDF,
-    // handing it over) on a helper thread, repainting the program's windows
-    // meanwhile; input waits. Returns the step's result, errno as it left it.
-    static int WhileRepainting(const std::function<int()>& step);
+    // Runs a step of `dc` that takes a while (finishing the PDF, handing it
+    // over) on a helper thread, repainting the program's windows meanwhile;
+    // input waits. When the program is asked to end meanwhile, tells the
+    // device to stop waiting (PrintDevice::cancel_wait). Returns the step's
+    // result, errno as it left it.
+    static int WhileRepainting(PrintDevice& dc, const std::function<int()>& step);
 
     PrintDlg m_printDlg;
     DocInfo m_docInfo;

@@ -3,8 +3,9 @@
 // layer. It lists where the page can go (every printer by its readable name,
 // or the one PDF-file entry when there is no printer) with Print and Cancel;
 // there is no page range, selection or print-to-file. The mouse picks an
-// entry (a double click prints it), the arrow keys move the choice, Enter
-// prints, Escape cancels.
+// entry (a double click prints it), the arrow keys move the choice wherever
+// the focus is (also after Tab put it on Print or Cancel), Enter prints (or
+// presses the focused Print or Cancel), Escape cancels.
 //
 // UI thread only. Runs its own message loop while it shows; the owner is
 // disabled meanwhile and has the focus back afterwards.

@@ -7,7 +7,7 @@
 //
 // Threads: the UI thread calls everything, except that PrintDevice::end_page
 // and end_doc may run on a helper thread while the UI thread keeps
-// repainting; nothing else touches that device meanwhile.
+// repainting; nothing else touches that device meanwhile but cancel_wait.
 //
 // Failures: every call that can fail returns a value the job checks (the
 // classic "0 or less is a failure" of the document calls) and leaves errno
@@ -87,6 +87,11 @@ public:
     // Gives up the document: cancels a job already handed over, or deletes a
     // half-written file. Safe at any point, also twice.
     virtual void abort_doc() = 0;
+    // The program is ending: a running end_page or end_doc stops waiting on
+    // the print system and fails soon (a job it made is withdrawn), and later
+    // ones fail at once. Called from the UI thread while the helper runs;
+    // safe at any time. A device that never waits on anything needs nothing here.
+    virtual void cancel_wait() {}
 
     virtual std::string last_error() const = 0;
     // After a successful end_doc of a PDF file: the file's path; else empty.

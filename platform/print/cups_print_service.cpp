@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -71,8 +72,15 @@ struct Connection {
 // The thread holds SIGPIPE back for good: a print service that hangs up
 // while a request is written makes that write fail instead of ending the
 // program.
+//
+// With `stop`, the wait also ends soon after *stop turns true (the program is
+// ending); work that watches the same flag is given a moment to withdraw
+// what it made at the print service before the caller goes on.
+constexpr std::chrono::milliseconds kStopPoll{20};
+constexpr std::chrono::milliseconds kStopGrace{500};
 template <typename T>
-std::optional<T> WithDeadline(std::chrono::milliseconds deadline, std::function<T()> work) {
+std::optional<T> WithDeadline(std::chrono::milliseconds deadline, std::function<T()> work,
+                              const std::atomic<bool>* stop = nullptr) {
     auto task = std::make_shared<std::packaged_task<T()>>(std::move(work));
     std::future<T> result = task->get_future();
     try {
@@ -86,11 +94,21 @@ std::optional<T> WithDeadline(std::chrono::milliseconds deadline, std::function<
     } catch (const std::system_error&) {
         return std::nullopt;  // no thread to be had: as if the service did not answer
     }
-    if (result.wait_for(deadline) != std::future_status::ready) {
-        Log("CupsPrintService: no answer within %i ms", static_cast<int>(deadline.count()));
-        return std::nullopt;
+    const auto end = SteadyClock::now() + deadline;
+    for (;;) {
+        const auto now = SteadyClock::now();
+        if (now >= end) {
+            Log("CupsPrintService: no answer within %i ms", static_cast<int>(deadline.count()));
+            return std::nullopt;
+        }
+        if (stop && stop->load()) {
+            result.wait_for(kStopGrace);
+            Log("CupsPrintService: stopped waiting: the program is ending");
+            return std::nullopt;
+        }
+        const auto slice = stop ? std::min<SteadyClock::duration>(end - now, kStopPoll) : end - now;
+        if (result.wait_for(slice) == std::future_status::ready) return result.get();
     }
-    return result.get();
 }
 
 struct Dest {
@@ -203,6 +221,7 @@ public:
     }
 
     int end_page() override {
+        if (*m_given_up) return Fail(ECANCELED, "the program is ending");
         if (!m_page) return Fail(EINVAL, "no page was started");
         m_page = false;
         std::string error;
@@ -214,6 +233,7 @@ public:
     }
 
     int end_doc() override {
+        if (*m_given_up) return Fail(ECANCELED, "the program is ending");
         if (!m_finished) return Fail(EINVAL, "the page was not finished");
         const int r = m_settings.destination.empty() ? SaveFile() : Submit();
         if (r > 0) {
@@ -241,6 +261,10 @@ public:
         m_canvas.clear();
         m_open = m_page = m_finished = false;
     }
+
+    // From the UI thread while end_page or end_doc runs on the helper: a
+    // hand-over stops waiting and cancels its own job (see HandOver).
+    void cancel_wait() override { *m_given_up = true; }
 
     std::string last_error() const override { return m_error; }
     std::string saved_file() const override { return m_saved; }
@@ -298,6 +322,10 @@ private:
         // meanwhile (and deletes it) cannot leave an empty job behind.
         FILE* in = std::fopen(path.c_str(), "rb");
         if (!in) return fail(errno, "cannot read the PDF file: " + std::string(std::strerror(errno)));
+        if (*given_up) {
+            std::fclose(in);
+            return fail(ECANCELED, "the program is ending");
+        }
 
         cups_option_t* options = nullptr;
         int count = 0;
@@ -338,12 +366,14 @@ private:
     }
 
     int Submit() {
-        auto given_up = std::make_shared<std::atomic<bool>>(false);
+        const std::shared_ptr<std::atomic<bool>> given_up = m_given_up;
         const PrintSettings settings = m_settings;
         const std::string name = m_name, path = m_temp;
         const std::optional<Handed> h = WithDeadline<Handed>(
-            kSubmitDeadline, [settings, name, path, given_up] { return HandOver(settings, name, path, given_up); });
+            kSubmitDeadline, [settings, name, path, given_up] { return HandOver(settings, name, path, given_up); },
+            given_up.get());
         if (!h) {
+            if (*given_up) return Fail(ECANCELED, "the program is ending");
             *given_up = true;
             return Fail(ETIMEDOUT, "the print service did not answer in time");
         }
@@ -360,6 +390,9 @@ private:
     std::string m_error;
     std::string m_saved;
     SheetCanvas m_canvas;
+    // Set when the program gave the hand-over up (its deadline passed, or
+    // cancel_wait); shared with the hand-over's thread, which may outlive us.
+    std::shared_ptr<std::atomic<bool>> m_given_up = std::make_shared<std::atomic<bool>>(false);
     int m_job = 0;
     bool m_open = false;
     bool m_page = false;

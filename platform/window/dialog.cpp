@@ -31,13 +31,21 @@ LResult dialog_default(Window& w, const DialogProc& proc, const std::optional<ui
         case WM_CLOSE:
             s.send_message(w.handle(), WM_COMMAND, make_wparam(IDCANCEL, BN_CLICKED), 0);
             return 0;
+        case WM_ENDSESSION:
+            // A termination request reaches a dialog only when it is the
+            // display itself: a box shown before the program has a window
+            // of its own, so nothing is there to keep. The program ends with
+            // 0; the quit message ends this run and every one around it.
+            if (wparam) s.post_quit_message(0);
+            return 0;
         default:
             return default_window_proc(w, message, wparam, lparam);
     }
 }
 
 // Keys a dialog takes for itself: Enter (the focused push button, else IDOK),
-// Escape (IDCANCEL), Tab (the focus to the next button).
+// Escape (IDCANCEL), Tab (the focus to the next button); the arrows, Home,
+// End, Page Up and Page Down pressed on an item go to the dialog.
 bool dialog_key(WindowSystem& s, WindowHandle dialog, const Message& m) {
     Window* d = s.find(dialog);
     Window* target = s.find(m.window);
@@ -74,6 +82,19 @@ bool dialog_key(WindowSystem& s, WindowHandle dialog, const Message& m) {
             s.set_focus(kids[next]->handle());
             return true;
         }
+        case VK_UP:
+        case VK_DOWN:
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_HOME:
+        case VK_END:
+        case VK_PRIOR:
+        case VK_NEXT:
+            // Items have no use for these: wherever the focus is inside the
+            // dialog, its procedure gets them (a list's choice moves).
+            if (target == d) return false;
+            s.send_message(dialog, WM_KEYDOWN, m.wparam, m.lparam);
+            return true;
         default:
             return false;
     }

@@ -35,9 +35,13 @@ struct DialogSpec {
 // WM_CTLCOLORDLG the brush, as in the classic model); on 0 the layer's
 // default dialog handling runs: WM_ERASEBKGND asks WM_CTLCOLORDLG for a brush
 // and fills with it (none: the background colour), WM_CLOSE sends
-// WM_COMMAND IDCANCEL. Keys for the dialog: Enter sends WM_COMMAND with the
+// WM_COMMAND IDCANCEL, WM_ENDSESSION (a termination request, which reaches a
+// dialog only while it is the display, before the program has a window)
+// posts the quit message with 0. Keys for the dialog: Enter sends WM_COMMAND with the
 // id of the focused Push button, else IDOK; Escape sends IDCANCEL; Tab moves
-// the focus to the next item; Space clicks the focused button. The procedure
+// the focus to the next item; Space clicks the focused button; the arrows,
+// Home, End, Page Up and Page Down reach the procedure as WM_KEYDOWN
+// wherever the focus is inside the dialog. The procedure
 // never sees WM_CREATE; WM_INITDIALOG is its first message.
 using DialogProc = std::function<LResult(Window& dialog, uint32_t message, WParam wparam, LParam lparam)>;
 

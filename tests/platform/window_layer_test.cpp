@@ -449,6 +449,30 @@ TEST_F(LayerTest, ABoxBeforeTheProgramsWindowOpensTheDisplayWhichThenTakesThePro
     EXPECT_EQ(take(WM_ACTIVATEAPP)[0].wparam, 1u);
 }
 
+// A termination signal while a box is the only window (before the program's
+// window exists) ends the box and leaves the quit message, code 0, for the
+// program's loop.
+TEST_F(LayerTest, ATerminationRequestDuringABoxBeforeTheProgramsWindowEndsTheProgramWith0) {
+    clear_termination_request();
+    int idles = 0;
+    backend->set_idle_handler([&](uint32_t) {
+        if (++idles == 1) {
+            request_termination();
+        } else {
+            ADD_FAILURE() << "the box is still up after the termination request";
+            backend->key(VK_RETURN);
+        }
+        return true;
+    });
+    EXPECT_EQ(show_message_box({}, "Could not start timer.", "Start Up", MB_ICONEXCLAMATION), IDOK);
+    backend->set_idle_handler({});
+    EXPECT_FALSE(termination_requested()) << "the request was taken";
+    Message m;
+    EXPECT_FALSE(system->get_message(m)) << "the quit message waits for the program's loop";
+    EXPECT_EQ(m.message, static_cast<uint32_t>(WM_QUIT));
+    EXPECT_EQ(m.wparam, 0u);
+}
+
 TEST_F(LayerTest, InputToADisabledWindowIsDropped) {
     const WindowHandle main = make_main();
     make_button(main, 1003, Rect::from_size(447, 15, 64, 60));

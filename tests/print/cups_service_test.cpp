@@ -186,6 +186,38 @@ TEST_F(CupsServiceTest, APrintServiceThatStopsAnsweringOrHangsUpEndsInAFailure) 
     }
 }
 
+// The program is ending (a termination signal) while the page is handed to
+// a print service that does not answer: the hand-over stops waiting and
+// fails as given up, not at its deadline, and nothing more is tried.
+TEST_F(CupsServiceTest, AHandOverStopsWaitingWhenTheProgramEnds) {
+    auto service = CreateCupsPrintService();
+    auto settings = service->settings_for("PDF");
+    ASSERT_TRUE(settings);
+    settings->landscape = true;
+    FakeServer fake(FakeServer::Kind::Silent);
+    UseServer(fake.address());
+    auto device = service->create_device(*settings);
+    ASSERT_TRUE(device);
+    Picture p;
+    ASSERT_EQ(device->start_doc("Huepad: Printing"), 1);
+    ASSERT_EQ(device->start_page(), 1);
+    device->stretch_dib({100, 100, 800, 400}, p.image(), 8, p.table);
+    ASSERT_EQ(device->end_page(), 1);
+    std::thread ending([&device] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        device->cancel_wait();
+    });
+    errno = 0;
+    EXPECT_LE(device->end_doc(), 0);
+    const int error = errno;
+    ending.join();
+    EXPECT_EQ(error, ECANCELED);
+    EXPECT_EQ(device->last_error(), "the program is ending");
+    EXPECT_LE(device->end_doc(), 0) << "nothing more is handed over";
+    device->abort_doc();
+    EXPECT_EQ(device->saved_file(), "");
+}
+
 TEST_F(CupsServiceTest, AFullDiskWhileThePdfIsWrittenFailsAndLeavesNoFile) {
     // In a child: a file size limit stands in for a full disk.
     const pid_t child = fork();

@@ -1,7 +1,8 @@
 // The Print command in the whole program on the headless back end, with a
 // recording print service: the dialog (keys and mouse), the steps of the job
 // and its log lines, the sheet it draws, every failure path, the PDF-file
-// entry when there is no printer, and a click made while printing.
+// entry when there is no printer, a click made while printing, and a
+// termination request while the dialog is up or the document is finished.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/diagnostics.h"
@@ -21,6 +23,7 @@
 #include "pages/page_counter.h"
 #include "platform/audio/software_mixer.h"
 #include "platform/headless/headless_session.h"
+#include "platform/window/termination.h"
 #include "print/print_dialog.h"
 #include "resources/catalogue.h"
 #include "tests/print/recording_print_service.h"
@@ -74,6 +77,7 @@ protected:
         resources::set_resource_folder(HUEPAD_RESOURCE_DIR);
         while (GetPageCounter().GetPageNumber() != 0) ++GetPageCounter();
         logEnabled = 1;
+        clear_termination_request();
         m_printers.default_dest = Printer("Office", "Office laser");
         m_printers.dests = {{"Kitchen", "Kitchen inkjet", false}, {"Office", "Office laser", true}};
         m_printers.named["Kitchen"] = Printer("Kitchen", "Kitchen inkjet");
@@ -84,6 +88,7 @@ protected:
         if (m_session) m_session->finish();
         m_session.reset();
         logEnabled = 0;
+        clear_termination_request();
         fs::current_path(m_oldDir);
         fs::remove_all(m_dir);
     }
@@ -125,6 +130,14 @@ protected:
         return copy;
     }
     bool MainWindowUsable() { return m_session->system().is_enabled(mainWindow); }
+    // A pixel of a blank region of the colour layer ({-1, -1} when none).
+    static std::pair<int, int> BlankPixel() {
+        const LoadPages& pages = GetLoadPages();
+        for (int y = 100; y < 500; y += 10)
+            for (int x = 100; x < 800; x += 10)
+                if (pages.pixel(x, y) == 225) return {x, y};
+        return {-1, -1};
+    }
 
     fs::path m_dir, m_oldDir;
     audio::SoftwareMixer m_mixer{44100};
@@ -283,6 +296,41 @@ TEST_F(PrintJobTest, ArrowKeysAndTheMouseChooseAnotherPrinterStillInLandscape) {
     }
 }
 
+// Tab moves the focus through the entries and onto Print and Cancel; the
+// arrow keys still move the choice wherever the focus is.
+TEST_F(PrintJobTest, ArrowKeysMoveTheChoiceWhereverTabPutTheFocus) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> keys;  // after P; then Enter
+        const char* printed;         // nullptr: cancelled
+    };
+    // Items in Tab order: the two entries, Print, Cancel.
+    const Case cases[] = {
+        {"focus on an entry", {VK_TAB, VK_UP}, "Kitchen"},
+        {"focus on Print", {VK_TAB, VK_TAB, VK_TAB, VK_UP}, "Kitchen"},
+        {"focus on Print, there and back", {VK_TAB, VK_TAB, VK_TAB, VK_HOME, VK_END}, "Office"},
+        {"focus on Cancel, then round to an entry", {VK_TAB, VK_TAB, VK_TAB, VK_TAB, VK_LEFT, VK_TAB}, "Kitchen"},
+        {"focus on Cancel: Enter cancels", {VK_TAB, VK_TAB, VK_TAB, VK_TAB, VK_UP}, nullptr},
+    };
+    StartToFirstPage(&m_printers);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_printers.calls.clear();
+        Key('P');
+        for (uint32_t k : c.keys) Key(k);
+        Key(VK_RETURN);
+        std::vector<std::string> made;
+        for (const std::string& call : m_printers.calls)
+            if (call.rfind("create_device", 0) == 0) made.push_back(call);
+        if (c.printed) {
+            EXPECT_EQ(made, std::vector<std::string>{std::string("create_device ") + c.printed + " landscape"});
+        } else {
+            EXPECT_TRUE(made.empty()) << ::testing::PrintToString(made);
+        }
+        EXPECT_TRUE(MainWindowUsable());
+    }
+}
+
 // Each failure of the job: its log lines in order, what the device was
 // asked, that the window is usable again and the page unchanged.
 TEST_F(PrintJobTest, EveryFailureEndsOnItsLoggedPathWithTheWindowUsable) {
@@ -381,14 +429,7 @@ TEST_F(PrintJobTest, TheWaitCursorShowsWhilePrintingAndAClickMadeMeanwhileIsDrop
     StartToFirstPage(&m_printers);
     const LoadPages& pages = GetLoadPages();
     // A blank region of the page: a click there would fill it.
-    int cx = -1, cy = -1;
-    for (int y = 100; y < 500 && cx < 0; y += 10)
-        for (int x = 100; x < 800; x += 10)
-            if (pages.pixel(x, y) == 225) {
-                cx = x;
-                cy = y;
-                break;
-            }
+    const auto [cx, cy] = BlankPixel();
     ASSERT_GE(cx, 0);
     const std::vector<uint8_t> before(pages.colour_pixels(), pages.colour_pixels() + pages.width() * pages.height());
     m_session->backend().clock().set_step_per_read(1);  // a fill, if one ran, paces itself on the clock
@@ -414,6 +455,85 @@ TEST_F(PrintJobTest, TheWaitCursorShowsWhilePrintingAndAClickMadeMeanwhileIsDrop
     // The window is usable: the same click now fills.
     Click(cx + 90, cy + 138);
     EXPECT_NE(pages.pixel(cx, cy), 225);
+}
+
+// A termination signal (logout, shutdown, kill) while printing: the program
+// ends with 0 at once, the page coloured before printing is saved and loads,
+// no message box is left waiting, and a document not yet handed over is
+// given up rather than left half-submitted.
+TEST_F(PrintJobTest, TerminationWhilePrintingEndsWithThePageSavedAndTheDocumentGivenUp) {
+    enum class When { Dialog, EndPage, EndDoc };
+    struct Case {
+        const char* name;
+        When when;
+        std::vector<std::string> calls;  // in order, after the dialog's queries
+    };
+    const Case cases[] = {
+        {"the print dialog is up", When::Dialog, {}},
+        {"the page is ended on the helper thread",
+         When::EndPage,
+         {"create_device Office landscape", "end_page", "abort_doc"}},
+        {"the document is handed over on the helper thread",
+         When::EndDoc,
+         {"create_device Office landscape", "end_page", "end_doc", "end_doc cancelled", "abort_doc"}},
+    };
+    const uintmax_t savedSize = 14u + 1064u + 844u * 540u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::copy(fs::path(HUEPAD_PRISTINE_DIR) / "SaveK001", m_dir / "SaveK001",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        m_printers.calls.clear();
+        m_printers.cancel_waits = 0;
+        m_boxes.clear();
+        StartToFirstPage(&m_printers);
+        ASSERT_NE(fs::file_size(m_dir / colFileNames[0]), savedSize) << "the pristine page is stored otherwise";
+        // Colour a blank region first: that is what must not be lost.
+        const LoadPages& pages = GetLoadPages();
+        const auto [cx, cy] = BlankPixel();
+        ASSERT_GE(cx, 0);
+        Click(cx + 90, cy + 138);
+        ASSERT_NE(pages.pixel(cx, cy), 225);
+
+        const When when = c.when;
+        m_printers.end_doc_waits = when == When::EndDoc;
+        m_printers.on_helper_call = [when](const std::string& call) {
+            if ((when == When::EndPage && call == "end_page") || (when == When::EndDoc && call == "end_doc"))
+                request_termination();
+        };
+        Key('P');
+        if (when == When::Dialog) {
+            ASSERT_FALSE(m_session->ended());
+            request_termination();
+            m_session->run_until_idle();
+        } else {
+            Key(VK_RETURN);
+        }
+        m_printers.on_helper_call = nullptr;
+        m_printers.end_doc_waits = false;
+
+        EXPECT_TRUE(m_session->ended());
+        EXPECT_EQ(m_session->finish(), 0);
+        EXPECT_EQ(m_session->failure(), "");
+        m_session.reset();
+        EXPECT_TRUE(m_boxes.empty()) << ::testing::PrintToString(m_boxes);
+        std::vector<std::string> calls;
+        for (const std::string& call : m_printers.calls)
+            if (call != "default_settings" && call != "destinations" && call.rfind("st", 0) != 0) calls.push_back(call);
+        EXPECT_EQ(calls, c.calls);
+        if (when == When::EndDoc) {
+            EXPECT_GT(m_printers.cancel_waits, 0) << "the hand-over was told to stop waiting";
+        }
+        if (when != When::Dialog) {
+            EXPECT_TRUE(InOrder(LogLines(), {"Printer: the program is ending: document given up",
+                                             "CPrinter::CPrinter error trying to print"}));
+        }
+        EXPECT_EQ(fs::file_size(m_dir / colFileNames[0]), savedSize) << "the page was saved";
+        LoadPages reread;
+        ASSERT_EQ(reread.LoadCOL(colFileNames[0], topFileNames[0]), 1);
+        EXPECT_NE(reread.pixel(cx, cy), 225) << "the colouring is in the saved page";
+        clear_termination_request();
+        while (GetPageCounter().GetPageNumber() != 0) ++GetPageCounter();
+    }
 }
 
 }  // namespace

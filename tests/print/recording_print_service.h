@@ -2,10 +2,14 @@
 // A print service for tests: destinations and settings as the test sets
 // them, devices that draw into a sheet canvas and record every call, and a
 // failure the test picks for one of the calls.
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -29,6 +33,14 @@ public:
     std::optional<PrintSettings> device_settings;     // what the last device was made with
     SheetCanvas sheet;                                // the last page, as it stood at end_page
     std::string saved_file;                           // what a PDF-file device says it saved
+    // Runs on the thread that ends the page or the document (a helper
+    // thread), after the call: only what is safe there, such as
+    // request_termination().
+    std::function<void(const std::string&)> on_helper_call;
+    // end_doc waits (at most 10 s) for cancel_wait and then fails, like a
+    // print system slow to take the job.
+    bool end_doc_waits = false;
+    std::atomic<int> cancel_waits{0};  // cancel_wait calls, from any thread
 
     std::optional<PrintSettings> default_settings() override {
         record("default_settings");
@@ -84,19 +96,33 @@ public:
         return m_canvas.stretch_dib(d, image, bits, table);
     }
     int end_page() override {
-        // May run on a helper thread: only recorded, no callback.
+        // May run on a helper thread: recorded without on_call.
         m_service.calls.push_back("end_page");
+        if (m_service.on_helper_call) m_service.on_helper_call("end_page");
         if (!m_page || m_service.fault == PrintFault::EndPage) return Fail(EIO);
         m_service.sheet = m_canvas;
         return 1;
     }
     int end_doc() override {
-        // May run on a helper thread: only recorded, no callback.
+        // May run on a helper thread: recorded without on_call.
         m_service.calls.push_back("end_doc");
+        if (m_service.on_helper_call) m_service.on_helper_call("end_doc");
+        if (m_service.end_doc_waits) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            const bool cancelled = m_cancelled.wait_for(lock, std::chrono::seconds(10), [this] { return m_stop; });
+            m_service.calls.push_back(cancelled ? "end_doc cancelled" : "end_doc waited in vain");
+            return Fail(ECANCELED);
+        }
         if (m_service.fault == PrintFault::EndDoc) return Fail(ECONNRESET);
         return 1;
     }
     void abort_doc() override { m_service.record("abort_doc"); }
+    void cancel_wait() override {
+        ++m_service.cancel_waits;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+        m_cancelled.notify_all();
+    }
     std::string last_error() const override { return m_error; }
     std::string saved_file() const override { return m_settings.pdf_folder.empty() ? "" : m_service.saved_file; }
 
@@ -111,6 +137,9 @@ private:
     SheetCanvas m_canvas;
     std::string m_error;
     bool m_page = false;
+    std::mutex m_mutex;
+    std::condition_variable m_cancelled;
+    bool m_stop = false;
 };
 
 inline std::unique_ptr<PrintDevice> RecordingPrintService::create_device(const PrintSettings& settings) {

@@ -456,6 +456,25 @@ TEST_F(DialogScreensTest, TerminationRequestOnTheIntroScreenEndsWithoutWritingAP
     EXPECT_EQ(fs::last_write_time(colFileNames[0]), written) << "no page is loaded, none is written";
 }
 
+// A start-up message box is the only window up (the main window is not
+// shown, the timer could not start): a termination request ends the program
+// with 0 there, writing nothing.
+TEST_F(DialogScreensTest, TerminationRequestDuringAStartUpMessageEndsTheProgram) {
+    const auto written = fs::last_write_time(colFileNames[0]);
+    timerInterval = 0;
+    Start();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    ASSERT_EQ(m_boxes[0].text, "Could not start timer.");
+    ASSERT_FALSE(session().ended());
+    request_termination();
+    session().run_until_idle();
+    EXPECT_TRUE(session().ended());
+    EXPECT_EQ(session().exit_code(), 0);
+    EXPECT_EQ(m_boxes.size(), 1u) << "no other message";
+    EXPECT_FALSE(termination_requested()) << "the request was taken";
+    EXPECT_EQ(fs::last_write_time(colFileNames[0]), written) << "no page is loaded, none is written";
+}
+
 TEST_F(DialogScreensTest, TerminationRequestDuringAFillOrClearStopsItAndSavesThePageAsItStands) {
     struct Case {
         const char* name;
