@@ -19,6 +19,12 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan_suppressions.txt:print_suppressions=0:${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 export TSAN_OPTIONS="suppressions=$root/tests/music/tsan_suppressions.txt:halt_on_error=0:exitcode=66:second_deadlock_stack=1:${TSAN_OPTIONS:-}"
+# With no session bus, libdbus (through SDL) forks to start dbus-launch and
+# reads /proc/self/fd in the child before its exec; under the sanitizers'
+# allocator that child can deadlock on a lock another thread held at the
+# fork, and the program hangs at start-up. A bus address that fails at once
+# keeps it from forking (a session bus that is there is used as before).
+export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/huepad-sanitize-no-bus}"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DHUEPAD_SANITIZE="$kind" -DHUEPAD_BUILD_BENCH=OFF -DHUEPAD_BUILD_FUZZ=OFF >/dev/null
 cmake --build "$dir" -j "$(nproc)"
