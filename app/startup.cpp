@@ -234,6 +234,8 @@ int WinMain() {
     char name[64];
     BuildMutexName(name);
     if (!singleInstanceGuard.TryAcquire(name)) return 0;
+    // Before SDL's audio thread starts, which reads the hints.
+    set_sdl_hints();
     StartOpeningAudio();
     WaitForAudioDevice();
     std::string error;

@@ -640,18 +640,25 @@ private:
 
 }  // namespace
 
+void set_sdl_hints() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The screen is one 1024 x 768 image copied whole each frame: the
+        // window's own framebuffer does that as fast under X as any renderer,
+        // and keeps the GL stack (tens of megabytes, tens of milliseconds to
+        // load) out of the process.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        // SIGINT and SIGTERM are the program's own (they save the page before
+        // the end); only the window's close becomes a quit event.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    });
+}
+
 std::unique_ptr<Backend> create_sdl_backend(std::string& error) {
-    // The screen is one 1024 x 768 image copied whole each frame: the window's
-    // own framebuffer does that as fast under X as any renderer, and keeps the
-    // GL stack (tens of megabytes, tens of milliseconds to load) out of the
-    // process.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // SIGINT and SIGTERM are the program's own (they save the page before
-    // the end); only the window's close becomes a quit event.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    set_sdl_hints();
     auto backend = std::make_unique<SdlBackend>();
     if (!backend->start(error)) return nullptr;
     SetTextEngine(&ttf_text_engine());

@@ -22,6 +22,12 @@
 
 namespace huepad {
 
+// Sets the hints SDL's video runs with, once per process. SDL keeps its hints
+// in a list without a lock that its own threads read (the audio device's
+// thread does), so start-up calls this before the audio device opens;
+// create_sdl_backend calls it too, which then changes nothing.
+void set_sdl_hints();
+
 // Creates the SDL back end, or nullptr (with the reason in `error`) when SDL's
 // video cannot start.
 std::unique_ptr<Backend> create_sdl_backend(std::string& error);

@@ -167,7 +167,8 @@ TEST_F(ResourceFolder, ReadsTheWholeFileOfAnEntry) {
 std::vector<uint8_t> bmp(int w, int h, int bits, uint32_t compression, const std::vector<uint8_t>& pixel_bytes) {
     std::vector<uint8_t> b = {'B', 'M'};
     auto put = [&](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        // Fields wider than four bytes (the zeros at the end) are padded with zeros.
+        for (int i = 0; i < n; ++i) b.push_back(i < 4 ? static_cast<uint8_t>(v >> (8 * i)) : 0);
     };
     put(54 + static_cast<uint32_t>(pixel_bytes.size()), 4);
     put(0, 4);
