@@ -26,6 +26,7 @@
 #include "platform/window/termination.h"
 #include "print/print_dialog.h"
 #include "resources/catalogue.h"
+#include "tests/common/program_workdir.h"
 #include "tests/print/recording_print_service.h"
 #include "ui/buttons.h"
 #include "ui/ui_state.h"
@@ -68,14 +69,7 @@ std::string ReadFile(const fs::path& p) {
 class PrintJobTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/huepad-print-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        fs::copy(fs::path(HUEPAD_PRISTINE_DIR) / "SaveK001", m_dir / "SaveK001", fs::copy_options::recursive);
-        m_oldDir = fs::current_path();
-        fs::current_path(m_dir);
-        resources::set_resource_folder(HUEPAD_RESOURCE_DIR);
-        while (GetPageCounter().GetPageNumber() != 0) ++GetPageCounter();
+        m_workdir.Enter("huepad-print");
         logEnabled = 1;
         clear_termination_request();
         m_printers.default_dest = Printer("Office", "Office laser");
@@ -89,8 +83,7 @@ protected:
         m_session.reset();
         logEnabled = 0;
         clear_termination_request();
-        fs::current_path(m_oldDir);
-        fs::remove_all(m_dir);
+        m_workdir.Leave();
     }
 
     void StartToFirstPage(PrintService* service) {
@@ -139,7 +132,8 @@ protected:
         return {-1, -1};
     }
 
-    fs::path m_dir, m_oldDir;
+    test::ProgramWorkdir m_workdir;
+    const fs::path& m_dir = m_workdir.dir();
     audio::SoftwareMixer m_mixer{44100};
     std::unique_ptr<HeadlessSession> m_session;
     RecordingPrintService m_printers;

@@ -17,6 +17,7 @@
 #include "platform/audio/software_mixer.h"
 #include "platform/headless/headless_session.h"
 #include "resources/catalogue.h"
+#include "tests/common/program_workdir.h"
 #include "tests/program/expected_screen.h"
 #include "ui/buttons.h"
 #include "ui/resource_images.h"
@@ -35,23 +36,14 @@ struct ShownBox {
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/huepad-program-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        fs::copy(fs::path(HUEPAD_PRISTINE_DIR) / "SaveK001", m_dir / "SaveK001", fs::copy_options::recursive);
-        m_oldDir = fs::current_path();
-        fs::current_path(m_dir);
-        resources::set_resource_folder(HUEPAD_RESOURCE_DIR);
-        // The page counter is one value for the process; every run starts on page index 0.
-        while (GetPageCounter().GetPageNumber() != 0) ++GetPageCounter();
+        m_workdir.Enter("huepad-program");
         timerInterval = 50;
     }
 
     void TearDown() override {
         if (m_session) m_session->finish();
         m_session.reset();
-        fs::current_path(m_oldDir);
-        fs::remove_all(m_dir);
+        m_workdir.Leave();
         timerInterval = 50;
     }
 
@@ -125,8 +117,8 @@ protected:
         }
     }
 
-    fs::path m_dir;
-    fs::path m_oldDir;
+    test::ProgramWorkdir m_workdir;
+    const fs::path& m_dir = m_workdir.dir();
     audio::SoftwareMixer m_mixer{44100};
     std::vector<ShownBox> m_boxes;
     std::unique_ptr<HeadlessSession> m_session;
