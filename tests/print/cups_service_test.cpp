@@ -101,8 +101,14 @@ protected:
         ASSERT_EQ(std::system("lpadmin -p HuepadRejects -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd "
                               "2>/dev/null && cupsreject HuepadRejects"),
                   0);
+        // A printer set up without any PPD (a raw queue): no media, no
+        // resolution, no default of its own to ask for.
+        ASSERT_EQ(std::system("lpadmin -p HuepadNoPpd -E -v cups-pdf:/ 2>/dev/null"), 0);
     }
-    static void TearDownTestSuite() { std::system("lpadmin -x HuepadRejects"); }
+    static void TearDownTestSuite() {
+        std::system("lpadmin -x HuepadRejects");
+        std::system("lpadmin -x HuepadNoPpd");
+    }
     void SetUp() override {
         const char* server = std::getenv("CUPS_SERVER");
         m_hadServer = server != nullptr;
@@ -160,6 +166,22 @@ TEST_F(CupsServiceTest, ADestinationThatRejectsTheJobFailsAndLeavesNothing) {
     device->abort_doc();
     device->abort_doc();
     EXPECT_EQ(device->saved_file(), "");
+}
+
+TEST_F(CupsServiceTest, APrinterWithoutAPpdGetsTheLocalePaperAndTakesTheJob) {
+    auto service = CreateCupsPrintService();
+    auto settings = service->settings_for("HuepadNoPpd");
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->dpi, 300);
+    EXPECT_GT(settings->media.width, 0);
+    EXPECT_GT(settings->media.length, settings->media.width);
+    settings->landscape = true;
+    auto device = service->create_device(*settings);
+    ASSERT_TRUE(device);
+    EXPECT_GT(device->printable_area().width, device->printable_area().height);
+    std::printf("no PPD: %s %d x %d hundredths of a mm\n", settings->media.name.c_str(), settings->media.width,
+                settings->media.length);
+    EXPECT_EQ(PrintOnePage(*device), 1) << device->last_error();
 }
 
 TEST_F(CupsServiceTest, APrintServiceThatStopsAnsweringOrHangsUpEndsInAFailure) {
