@@ -1,5 +1,9 @@
 #include "app/diagnostics.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -27,8 +31,16 @@ int Log(const char* format, ...) {
     static std::mutex one_line;
     std::lock_guard<std::mutex> hold(one_line);
     // Every line opens and closes the file anew, so a crash loses nothing.
-    std::FILE* file = std::fopen("log.txt", "a+");
-    if (!file) return 0;
+    // Only a regular file is written: a FIFO in its place would take the
+    // lines until its buffer filled and then stop the program for good.
+    const int fd = ::open("log.txt", O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0) return 0;
+    struct stat st {};
+    std::FILE* file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fdopen(fd, "a+") : nullptr;
+    if (!file) {
+        ::close(fd);
+        return 0;
+    }
     std::fputs(stamp, file);
     va_list args;
     va_start(args, format);

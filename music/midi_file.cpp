@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include "util/regular_file.h"
+
 namespace huepad::music {
 
 MIDI_FILE& MIDI_FILE::operator=(MIDI_FILE&& other) noexcept {
@@ -49,19 +51,7 @@ constexpr const char* kTrackChunk = "Error encountered when reading track chunk.
 // a folder) is a file that does not open.
 class InputFile {
 public:
-    explicit InputFile(const char* path) {
-        m_fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (m_fd < 0) return;
-        struct stat st {};
-        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(m_fd);
-            m_fd = -1;
-            return;
-        }
-        const int flags = ::fcntl(m_fd, F_GETFL);
-        if (flags >= 0) ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK);
-        m_size = static_cast<uint64_t>(st.st_size);
-    }
+    explicit InputFile(const char* path) { m_fd = OpenRegularFileForReading(path, &m_size); }
     ~InputFile() {
         if (m_fd >= 0) ::close(m_fd);
     }

@@ -11,6 +11,7 @@
 
 #include "util/bitmap_blit.h"
 #include "util/byte_order.h"
+#include "util/regular_file.h"
 
 namespace huepad {
 
@@ -206,21 +207,6 @@ size_t MemorySource::read_at(uint64_t offset, uint8_t* out, size_t n) {
     const size_t count = std::min<size_t>(n, m_bytes.size() - static_cast<size_t>(offset));
     std::memcpy(out, m_bytes.data() + offset, count);
     return count;
-}
-
-int OpenRegularFileForReading(const std::string& path, uint64_t* size) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    if (size) *size = static_cast<uint64_t>(st.st_size);
-    return fd;
 }
 
 FileSource::FileSource(const std::string& path) {

@@ -170,10 +170,5 @@ private:
     uint64_t m_size = 0;
 };
 
-// Opens `path` for reading without ever waiting, and only when it is a
-// regular file; -1 otherwise, with errno EINVAL when something else is
-// there. `size` (optional) gets the file's size. The descriptor is the
-// caller's and is in blocking mode again.
-int OpenRegularFileForReading(const std::string& path, uint64_t* size = nullptr);
 
 }  // namespace huepad

@@ -8,7 +8,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "util/regular_file.h"
 
 namespace huepad {
 
@@ -28,12 +31,16 @@ std::string HomeFolder() {
 // The value of XDG_PICTURES_DIR in a user-dirs.dirs file: a shell-style line
 // XDG_PICTURES_DIR="$HOME/Pictures", either "$HOME/..." or an absolute path.
 std::string PicturesFromUserDirs(const std::string& file, const std::string& home) {
-    std::ifstream in(file);
+    // The file is a few lines; a long one (or a FIFO, a folder) is not the
+    // desktop's.
+    constexpr uint64_t kMaxUserDirsBytes = 64 * 1024;
+    std::vector<uint8_t> bytes;
+    if (ReadRegularFile(file, kMaxUserDirsBytes, bytes) != FileReadResult::Ok) return {};
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     std::string line;
     std::string found;
     constexpr std::string_view key = "XDG_PICTURES_DIR=";
-    // The file is a few lines; a long one is not the desktop's.
-    for (int lines = 0; lines < 1000 && std::getline(in, line); ++lines) {
+    while (std::getline(in, line)) {
         const size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
         std::string value = line.substr(start + key.size());

@@ -1,11 +1,10 @@
 #include "resources/catalogue.h"
 
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "util/byte_order.h"
+#include "util/regular_file.h"
 
 namespace huepad::resources {
 namespace {
@@ -167,9 +166,12 @@ std::filesystem::path path_of(const CatalogueEntry& entry) { return resource_fol
 std::vector<uint8_t> read_resource(const CatalogueEntry& entry) {
     const std::filesystem::path folder = resource_folder();
     if (folder.empty()) return {};
-    std::ifstream in(folder / entry.file, std::ios::binary);
-    if (!in) return {};
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // The largest resource is a 1024 x 768 picture of 32 bits: a file many
+    // times that is not one of ours.
+    constexpr uint64_t kMaxResourceBytes = 64u << 20;
+    std::vector<uint8_t> bytes;
+    ReadRegularFile(folder / entry.file, kMaxResourceBytes, bytes);
+    return bytes;
 }
 
 std::optional<DecodedBitmap> decode_bmp(std::span<const uint8_t> bytes) {

@@ -1,42 +1,16 @@
 #include "sound/sound_effects.h"
 
-#include <cstdio>
 #include <string>
 
 #include "app/diagnostics.h"
 #include "sound/wave_file.h"
+#include "util/regular_file.h"
 
 namespace huepad {
 
 namespace {
 // No effect comes near this; a larger file is not one of ours.
-constexpr std::uintmax_t kMaxWaveFileBytes = 16u << 20;
-
-bool read_file(const std::filesystem::path& path, std::vector<uint8_t>& bytes, std::string& why) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        why = "missing";
-        return false;
-    }
-    if (size > kMaxWaveFileBytes) {
-        why = "too large";
-        return false;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        why = "cannot be opened";
-        return false;
-    }
-    bytes.resize(static_cast<size_t>(size));
-    const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    if (got != bytes.size()) {
-        why = "cannot be read";
-        return false;
-    }
-    return true;
-}
+constexpr uint64_t kMaxWaveFileBytes = 16u << 20;
 }  // namespace
 
 SoundEffects::~SoundEffects() = default;
@@ -50,10 +24,10 @@ int SoundEffects::LoadWaves(const std::filesystem::path& resource_folder) {
     for (int n = 1; n <= kWaveCount; ++n) {
         const std::filesystem::path path = resource_folder / "waves" / (std::to_string(n) + ".wav");
         std::vector<uint8_t> bytes;
-        std::string why;
-        if (!read_file(path, bytes, why)) {
+        const FileReadResult read = ReadRegularFile(path, kMaxWaveFileBytes, bytes);
+        if (read != FileReadResult::Ok) {
             m_waveTable[n] = WaveEffect{};
-            Log("SoundEffects::LoadWaves : wave %i %s: %s", n, why.c_str(), path.c_str());
+            Log("SoundEffects::LoadWaves : wave %i %s: %s", n, DescribeFileRead(read), path.c_str());
             continue;
         }
         if (SetWave(n, std::move(bytes))) ++loaded;

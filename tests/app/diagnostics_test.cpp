@@ -1,6 +1,7 @@
 #include "app/diagnostics.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/hostile_files.h"
 #include "util/clock.h"
 
 namespace huepad {
@@ -64,6 +66,16 @@ TEST_F(DiagnosticsTest, LogReturnsZeroWhenFileCannotBeOpened) {
     logEnabled = 1;
     fs::create_directory("log.txt");  // a folder in its place cannot be opened for appending
     EXPECT_EQ(Log("x"), 0);
+}
+
+TEST_F(DiagnosticsTest, LogWritesNothingIntoAFifoInTheFilesPlace) {
+    logEnabled = 1;
+    ASSERT_EQ(::mkfifo("log.txt", 0644), 0);
+    // A FIFO takes 64 KB before a write to it waits for good.
+    const std::string line(1000, 'x');
+    test::finishes_within(10, "logging into a FIFO", [&] {
+        for (int i = 0; i < 200; ++i) EXPECT_EQ(Log("%s", line.c_str()), 0);
+    });
 }
 
 TEST_F(DiagnosticsTest, LogLastErrorReportsOnlyNonZeroErrors) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "print/pdf_file.h"
+#include "tests/common/hostile_files.h"
 #include "print/sheet_canvas.h"
 
 namespace huepad {
@@ -169,6 +170,14 @@ TEST_F(PdfFileTest, ThePicturesFolderComesFromTheUsersDirsElseHome) {
         if (!c.dirs.empty()) std::ofstream(home / ".config" / "user-dirs.dirs") << c.dirs;
         EXPECT_EQ(PicturesFolder(), c.want.string()) << c.name;
     }
+    // A FIFO, a folder or an endless device in the file's place: the home
+    // folder, at once.
+    for (const test::NonRegularCase& c : test::kNonRegularFiles) {
+        fs::remove_all(home / ".config" / "user-dirs.dirs");
+        ASSERT_TRUE(test::make_non_regular((home / ".config" / "user-dirs.dirs").string(), c.kind));
+        test::finishes_within(10, c.name, [&] { EXPECT_EQ(PicturesFolder(), home.string()) << c.name; });
+    }
+    fs::remove_all(home / ".config" / "user-dirs.dirs");
     // XDG_CONFIG_HOME is where the file is looked for when set.
     fs::create_directories(m_dir / "config");
     std::ofstream(m_dir / "config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <set>
 
+#include "tests/common/hostile_files.h"
+
 namespace huepad::resources {
 namespace {
 
@@ -161,6 +163,12 @@ TEST_F(ResourceFolder, ReadsTheWholeFileOfAnEntry) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "RIFF-bytes");
     EXPECT_TRUE(read_resource(*find_wave(37)).empty());
     EXPECT_EQ(path_of(*find_wave(38)), m_root / "res" / "waves" / "38.wav");
+    // Nothing is read from what is not a regular file, and nothing waits.
+    for (const test::NonRegularCase& c : test::kNonRegularFiles) {
+        fs::remove_all(m_root / "res" / "waves" / "36.wav");
+        ASSERT_TRUE(test::make_non_regular((m_root / "res" / "waves" / "36.wav").string(), c.kind));
+        test::finishes_within(10, c.name, [&] { EXPECT_TRUE(read_resource(*find_wave(36)).empty()) << c.name; });
+    }
 }
 
 // A BMP file of the given form, pixels given bottom row first as stored.

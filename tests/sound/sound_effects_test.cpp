@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/hostile_files.h"
 #include "tests/sound/wave_fixture.h"
 
 // Counts heap allocations made on a thread while it is inside mix_into. The
@@ -297,9 +298,11 @@ TEST(SoundEffectsFiles, LoadsWavesFromTheResourceFolder) {
     write(38, make_wav(8, constant(130, 100)));
     write(2, {'R', 'I', 'F', 'F', 0, 0});  // damaged
     write(3, {});                          // empty file
+    ASSERT_TRUE(test::make_non_regular((dir / "waves" / "4.wav").string(), test::NonRegular::Fifo));
+    ASSERT_TRUE(test::make_non_regular((dir / "waves" / "5.wav").string(), test::NonRegular::EndlessDevice));
 
     SoundEffects effects;
-    EXPECT_EQ(effects.LoadWaves(dir), 3);
+    test::finishes_within(10, "LoadWaves", [&] { EXPECT_EQ(effects.LoadWaves(dir), 3); });
     for (int n = 0; n <= 39; ++n) EXPECT_EQ(effects.has_wave(n), n == 1 || n == 34 || n == 38) << "wave " << n;
     // The whole image is kept, header and all.
     ASSERT_NE(effects.wave(1), nullptr);
