@@ -214,6 +214,10 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
             ws.dispatch_message(msg);
         }
         exit_code = static_cast<int>(msg.wparam);
+        // Whichever way the program ends, what still sounds (the music under
+        // the closing screen or at a signal, a fill's loop) fades out
+        // before the sounds stop and detach, not cut off mid-wave.
+        if (audioParts.stream) audioParts.stream->fade_out();
         GetSoundEffects().StopWave();
         GetSoundEffects().detach_from(*mixer);
     }

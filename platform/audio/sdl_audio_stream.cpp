@@ -3,8 +3,10 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "app/diagnostics.h"
 
@@ -57,6 +59,15 @@ SdlAudioStream::SdlAudioStream() {
 SdlAudioStream::~SdlAudioStream() {
     if (m_device != 0) SDL_CloseAudioDevice(m_device);
     if (m_audioInit) SDL_AudioQuit();
+}
+
+void SdlAudioStream::fade_out() {
+    if (m_device == 0) return;
+    m_mixer.fade_out(kSampleRate * kFadeOutMilliseconds / 1000);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFadeOutWaitMilliseconds);
+    while (!m_mixer.faded_out() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!m_mixer.faded_out()) Log("SdlAudioStream : the device took no blocks; closing without the fade");
 }
 
 bool SdlAudioStream::open_device() {

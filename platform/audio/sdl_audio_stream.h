@@ -21,6 +21,11 @@ public:
     // rarely. The music places its notes by their stamps, not by blocks.
     static constexpr int kBlockFrames = 512;
 
+    // The end of the program's sound: a fade this long, then silence.
+    static constexpr int kFadeOutMilliseconds = 30;
+    // A device that stops taking blocks is waited for no longer than this.
+    static constexpr int kFadeOutWaitMilliseconds = 250;
+
     SdlAudioStream();
     ~SdlAudioStream();
     SdlAudioStream(const SdlAudioStream&) = delete;
@@ -32,6 +37,13 @@ public:
     const std::string& driver() const { return m_driver; }
     bool running() const { return m_device != 0; }
     int block_frames() const { return m_blockFrames; }
+
+    // UI thread, at the end, before the music and the effects stop and
+    // detach: fades whatever sounds out over kFadeOutMilliseconds and waits
+    // until the device has been handed the silence after it, so the program
+    // never ends on a wave cut off mid-way (a click), whichever way it ends.
+    // The stream stays silent afterwards. Returns at once when silent.
+    void fade_out();
 
 private:
     bool open_device();

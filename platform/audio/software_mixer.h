@@ -2,6 +2,7 @@
 // The mixer behind the program's one audio stream: sums every attached source
 // into interleaved stereo float blocks. Platform-free; the SDL stream calls
 // render() from its audio callback, the offline renderer from its own loop.
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -26,11 +27,26 @@ public:
     void render(float* out, int frames);
     int64_t frames_rendered() const { return m_streamFrame; }
 
+    // Any thread. From the next block rendered on, the whole output ramps
+    // down to silence over `frames` frames and then stays silent (the
+    // sources are no longer called). For the end of the stream: a device
+    // that stops, or a source detached, in the middle of a sounding wave is
+    // heard as a click. Only the first request counts.
+    void fade_out(int frames);
+    // True once a whole block has been rendered silent after the ramp, so
+    // the ramp itself has been handed on.
+    bool faded_out() const { return m_fadedOut.load(std::memory_order_acquire); }
+
 private:
     const int m_sampleRate;
     std::mutex m_mutex;
     std::vector<AudioSource*> m_sources;
-    int64_t m_streamFrame = 0;  // audio thread only
+    int64_t m_streamFrame = 0;          // audio thread only
+    std::atomic<int> m_fadeRequest{0};  // frames of the ramp; 0: none asked
+    bool m_fading = false;              // audio thread: the ramp has begun
+    int m_fadeTotal = 0;                // audio thread
+    int m_fadeLeft = 0;                 // audio thread: frames of the ramp still to go
+    std::atomic<bool> m_fadedOut{false};
 };
 
 // Float samples to signed 16-bit, clipped to full scale.

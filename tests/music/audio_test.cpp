@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -49,6 +50,57 @@ TEST(SoftwareMixer, SumsItsSourcesAndCountsStreamFrames) {
     EXPECT_EQ(a.positions, (std::vector<int64_t>{64, 128}));
     EXPECT_EQ(b.positions, (std::vector<int64_t>{64}));
     EXPECT_EQ(mixer.frames_rendered(), 160);
+}
+
+// The end of the stream: whatever sounds ramps down to silence instead of
+// stopping mid-wave, wherever the request falls and however the blocks run.
+TEST(SoftwareMixer, FadeOutRampsToSilenceWithoutAStepAndStaysSilent) {
+    struct Case {
+        const char* name;
+        int ramp;           // frames
+        int block;          // frames per render
+        int blocks_before;  // rendered before the request
+    };
+    const Case cases[] = {
+        {"a ramp inside one block", 300, 512, 2},
+        {"a ramp over several blocks", 1323, 512, 1},
+        {"a ramp that ends on a block's end", 1024, 512, 3},
+        {"asked before the first block", 700, 256, 0},
+        {"a ramp of one frame", 1, 64, 1},
+    };
+    for (const Case& c : cases) {
+        audio::SoftwareMixer mixer(44100);
+        ConstantSource loud(0.75f);
+        mixer.attach(&loud);
+        std::vector<float> out(2 * static_cast<size_t>(c.block));
+        for (int i = 0; i < c.blocks_before; ++i) mixer.render(out.data(), c.block);
+        mixer.fade_out(c.ramp);
+        mixer.fade_out(5 * c.ramp);  // a second request changes nothing
+        std::vector<float> heard;    // left channel from the request on
+        int blocks = 0;
+        while (!mixer.faded_out() && blocks < 100) {
+            mixer.render(out.data(), c.block);
+            for (int f = 0; f < c.block; ++f) {
+                EXPECT_EQ(out[2 * f], out[2 * f + 1]) << c.name;
+                heard.push_back(out[2 * f]);
+            }
+            ++blocks;
+        }
+        ASSERT_TRUE(mixer.faded_out()) << c.name;
+        ASSERT_GE(heard.size(), static_cast<size_t>(c.ramp)) << c.name;
+        EXPECT_FLOAT_EQ(heard[0], 0.75f) << c.name << ": the ramp starts at full level";
+        float largest_step = 0.75f - heard[0];
+        for (size_t i = 1; i < heard.size(); ++i) largest_step = std::max(largest_step, heard[i - 1] - heard[i]);
+        EXPECT_LE(largest_step, 0.75f / static_cast<float>(c.ramp) + 1e-6f) << c.name << ": no step";
+        for (size_t i = static_cast<size_t>(c.ramp); i < heard.size(); ++i)
+            ASSERT_EQ(heard[i], 0.0f) << c.name << ": silent after the ramp, frame " << i;
+        EXPECT_GE(heard.size(), static_cast<size_t>(c.ramp + c.block))
+            << c.name << ": a whole silent block follows the ramp before it counts as faded";
+        const size_t calls = loud.positions.size();
+        mixer.render(out.data(), c.block);
+        EXPECT_EQ(out[0], 0.0f) << c.name;
+        EXPECT_EQ(loud.positions.size(), calls) << c.name << ": the sources rest once silent";
+    }
 }
 
 TEST(WavWriter, WritesSixteenBitStereoAndClips) {
@@ -177,8 +229,9 @@ TEST_F(Synth, TheMapperOutputPostsAndClosesWithAReset) {
 TEST(SynthOnThreads, TheSequencerFeedsTheSynthWhileAnotherThreadRenders) {
     const std::string path = ::testing::TempDir() + "/huepad_threads_" + std::to_string(::getpid()) + ".mid";
     {
-        const uint8_t song[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xF4, 'M', 'T', 'r', 'k', 0, 0, 0, 12,
-                                0x00, 0x90, 0x3C, 0x60, 0x14, 0x80, 0x3C, 0x40, 0x05, 0xFF, 0x2F, 0x00};
+        const uint8_t song[] = {'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,    0,   0,    1,
+                                0x01, 0xF4, 'M',  'T',  'r',  'k',  0,    0,    0,    12,  0x00, 0x90,
+                                0x3C, 0x60, 0x14, 0x80, 0x3C, 0x40, 0x05, 0xFF, 0x2F, 0x00};
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(song), sizeof song);
     }

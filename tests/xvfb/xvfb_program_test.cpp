@@ -2,8 +2,9 @@
 // with xdotool and checked with `import -window root` screenshots against the
 // resource pictures: the intro screen, the ways to the first page, every
 // button's face at its place, a color and swatch selection that fills with
-// code 92, the edit cursor over the page, and a second copy that brings the
-// first to the front and ends at once. On any display size (the test is also
+// code 92, the edit cursor over the page, a second copy that brings the
+// first to the front and ends at once, and the sound's end (recorded through
+// SDL's disk driver) on the ways out. On any display size (the test is also
 // run on 1920 x 1080 and 1280 x 1024 screens): the screen centred and scaled,
 // the border art in the margins, and clicks that land as at 1024 x 768.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -189,6 +191,12 @@ protected:
         if (pid == 0) {
             setenv("XDG_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
             setenv("HUEPAD_LOG", "1", 1);
+            if (!m_recording.empty()) {
+                // What would be heard: 44.1 kHz float stereo frames, written
+                // at the pace of a sound card.
+                setenv("SDL_AUDIODRIVER", "disk", 1);
+                setenv("SDL_DISKAUDIOFILE", m_recording.c_str(), 1);
+            }
             execl(HUEPAD_EXE, HUEPAD_EXE, static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -271,6 +279,7 @@ protected:
 
     fs::path m_dir;
     fs::path m_oldDir;
+    fs::path m_recording;  // set: the program's sound goes to this file
     std::vector<pid_t> m_running;
 };
 
@@ -593,6 +602,61 @@ TEST_F(XvfbProgramTest, TerminationSignalsDuringTheLongestFillOrUnderAMessageBox
             EXPECT_GT(coloured, 0) << c.name << ": the page was saved as it stood";
         }
     }
+}
+
+// A program that stops its stream in the middle of a sounding wave ends with
+// a click. The ways out that leave the music playing to the very end (a
+// termination signal; the window manager's close, whose closing screen has
+// the music under it) fade it out first.
+TEST_F(XvfbProgramTest, WaysOutWithTheMusicPlayingEndTheSoundWithAFadeNotACut) {
+    struct Case {
+        const char* name;
+        std::function<int(pid_t)> end;
+    };
+    const Case cases[] = {
+        {"SIGTERM",
+         [&](pid_t program) {
+             kill(program, SIGTERM);
+             return WaitExit(program, std::chrono::seconds(2));
+         }},
+        {"the window manager's close, then the closing screen's Quit",
+         [&](pid_t program) {
+             EXPECT_TRUE(x11::SendDeleteWindow("Huepad K"));
+             EXPECT_EQ(Describe(WaitForScreen(ClosingScreen(), kWholeScreen, std::chrono::seconds(10))), "same");
+             Click(450 + 62, 696 + 26);
+             return WaitExit(program, std::chrono::seconds(10));
+         }},
+    };
+    for (const Case& c : cases) {
+        m_recording = m_dir / "heard.raw";
+        fs::remove(m_recording);
+        const pid_t program = LaunchToFirstPage();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the music well under way
+        EXPECT_EQ(c.end(program), 0) << c.name;
+        std::vector<float> heard(fs::file_size(m_recording) / sizeof(float));
+        FILE* file = std::fopen(m_recording.c_str(), "rb");
+        ASSERT_NE(file, nullptr) << c.name;
+        ASSERT_EQ(std::fread(heard.data(), sizeof(float), heard.size(), file), heard.size()) << c.name;
+        std::fclose(file);
+        // Interleaved stereo: the last sample that is not silence, and the
+        // loudest within the last 4 frames up to it and within the 100 ms
+        // before the last 30 ms.
+        size_t end = heard.size();
+        while (end > 0 && heard[end - 1] == 0.0f) --end;
+        constexpr size_t kFrame = 2, kMs = 44 * kFrame;
+        ASSERT_GT(end, 200 * kMs) << c.name << ": the recording has sound";
+        const auto peak = [&](size_t from, size_t to) {
+            float p = 0.0f;
+            for (size_t i = from; i < to; ++i) p = std::max(p, std::fabs(heard[i]));
+            return p;
+        };
+        const float playing = peak(end - 130 * kMs, end - 30 * kMs);
+        const float last = peak(end - 4 * kFrame, end);
+        std::printf("%s: peak %.4f just before the end, %.5f over its last 4 frames\n", c.name, playing, last);
+        EXPECT_GT(playing, 0.01f) << c.name << ": the music was playing";
+        EXPECT_LT(last, 0.004f) << c.name << ": the sound fades to silence, not cut off at " << last;
+    }
+    m_recording.clear();
 }
 
 // On whatever display the test runs on: the intro and the first page shown
