@@ -80,8 +80,8 @@ protected:
         dir = std::filesystem::path(::testing::TempDir()) / ("huepad_mgr_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);
-        ASSERT_TRUE(testing::write_file("HPDK.mid", testing::smf(0, 500, {{0x00, 0x90, 0x3C, 0x40, 0x64, 0xFF,
-                                                                          0x2F, 0x00}})));
+        ASSERT_TRUE(
+            testing::write_file("HPDK.mid", testing::smf(0, 500, {{0x00, 0x90, 0x3C, 0x40, 0x64, 0xFF, 0x2F, 0x00}})));
         messages.SetPlatform(MusicPlatform{&ports, &timer, &sleeper});
     }
     void TearDown() override {
@@ -136,11 +136,21 @@ TEST_F(Manager, ActivationFollowsTheTable) {
     };
     for (const Step& s : steps) {
         switch (s.call) {
-            case 0: manager.ActivateApp(0, nullptr); break;
-            case 1: manager.ActivateApp(1, nullptr); break;
-            case 2: manager.InitializeFileNames(kMusicFileNames, nullptr); break;
-            case 3: manager.InitializedMIDI(); break;
-            case 4: manager.StopMusic(); break;
+            case 0:
+                manager.ActivateApp(0, nullptr);
+                break;
+            case 1:
+                manager.ActivateApp(1, nullptr);
+                break;
+            case 2:
+                manager.InitializeFileNames(kMusicFileNames, nullptr);
+                break;
+            case 3:
+                manager.InitializedMIDI();
+                break;
+            case 4:
+                manager.StopMusic();
+                break;
         }
         timer.advance_ms(3);
         EXPECT_EQ(playing(), s.playing) << "step: " << s.name;
@@ -176,12 +186,20 @@ TEST_F(Manager, WithNoDeviceTheSongRunsAndDeactivationLeavesIt) {
     EXPECT_NE(messages.objFile.hMidiOut.load(), nullptr);
 }
 
-TEST_F(Manager, AMissingMusicFileLeavesTheMusicOff) {
+TEST_F(Manager, AMissingMusicFileLeavesTheMusicOffAndSaysWhy) {
     std::filesystem::remove("HPDK.mid");
+    logEnabled = 1;
     manager.InitializedMIDI();
     manager.ActivateApp(1, nullptr);
+    logEnabled = 0;
     EXPECT_FALSE(playing());
     EXPECT_EQ(log.count("open"), 1) << "the device is opened all the same";
+    std::ifstream in("log.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string line =
+        "MIDIMESSAGES::PlayMidiFile : " + (dir / "HPDK.mid").string() + ": File cannot be loaded for reading.";
+    EXPECT_NE(text.str().find(line), std::string::npos) << text.str();
 }
 
 TEST_F(Manager, WritesItsLogLines) {
