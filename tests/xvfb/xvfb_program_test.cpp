@@ -595,6 +595,48 @@ TEST_F(XvfbProgramTest, TerminationSignalsDuringTheLongestFillOrUnderAMessageBox
     }
 }
 
+// The display going from under the program, after a fill: the X server
+// closing its connection (as at logout, when the server ends, or with xkill)
+// or another client destroying its window. Xlib's own answer to either ends
+// the process at once with 1, losing the fill; the program keeps the page
+// and ends with 0 instead.
+TEST_F(XvfbProgramTest, DisplayGoneFromUnderTheProgramKeepsThePageAndEndsWith0) {
+    LoadPages coloured_page;
+    coloured_page.InitPalette();
+    ASSERT_TRUE(coloured_page.LoadCOL(colFileNames[0], topFileNames[0]));
+    coloured_page.FillAt(FillHooks{}, 410, 262, 29);
+    long coloured = 0;
+    for (int y = 0; y < coloured_page.height(); ++y)
+        for (int x = 0; x < coloured_page.width(); ++x) coloured += coloured_page.pixel(x, y) == 29 ? 1 : 0;
+    ASSERT_GT(coloured, 0);
+    struct Case {
+        const char* name;
+        bool (*act)(const char* title);
+    };
+    const Case cases[] = {
+        {"connection closed by the X server", &x11::KillClientOf},
+        {"window destroyed by another client", &x11::DestroyWindowNamed},
+    };
+    for (const Case& c : cases) {
+        fs::copy_file(fs::path(HUEPAD_PRISTINE_DIR) / colFileNames[0], colFileNames[0],
+                      fs::copy_options::overwrite_existing);
+        const pid_t program = LaunchToFirstPage();
+        Click(500, 400);
+        ASSERT_EQ(Describe(WaitForScreen(testing::ExpectedPageScreen(coloured_page, 0, 2001, 2008), kWholeScreen,
+                                         std::chrono::seconds(10))),
+                  "same")
+            << c.name;
+        ASSERT_TRUE(c.act("Huepad K")) << c.name;
+        const auto start = Clock::now();
+        const int code = WaitExit(program, std::chrono::seconds(5));
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        EXPECT_EQ(code, 0) << c.name << " (took " << took << " ms)";
+        EXPECT_TRUE(EveryPageLoads()) << c.name;
+        EXPECT_EQ(SavedPixelsOf(29), coloured) << c.name << ": the fill was saved";
+        std::printf("%s: ended %lld ms after it\n", c.name, static_cast<long long>(took));
+    }
+}
+
 // On whatever display the test runs on: the intro and the first page shown
 // centred at the largest size that fits, the margins showing the border art
 // continued outwards (not black), a colour, a swatch and a page region
