@@ -172,4 +172,5 @@ private:
     uint64_t m_size = 0;
 };
 
+
 }  // namespace huepad

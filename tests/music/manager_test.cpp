@@ -80,8 +80,8 @@ protected:
         dir = std::filesystem::path(::testing::TempDir()) / ("huepad_mgr_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         std::filesystem::current_path(dir);
-        ASSERT_TRUE(
-            testing::write_file("HPDK.mid", testing::smf(0, 500, {{0x00, 0x90, 0x3C, 0x40, 0x64, 0xFF, 0x2F, 0x00}})));
+        ASSERT_TRUE(testing::write_file("HPDK.mid", testing::smf(0, 500, {{0x00, 0x90, 0x3C, 0x40, 0x64, 0xFF,
+                                                                          0x2F, 0x00}})));
         messages.SetPlatform(MusicPlatform{&ports, &timer, &sleeper});
     }
     void TearDown() override {
@@ -136,21 +136,11 @@ TEST_F(Manager, ActivationFollowsTheTable) {
     };
     for (const Step& s : steps) {
         switch (s.call) {
-            case 0:
-                manager.ActivateApp(0, nullptr);
-                break;
-            case 1:
-                manager.ActivateApp(1, nullptr);
-                break;
-            case 2:
-                manager.InitializeFileNames(kMusicFileNames, nullptr);
-                break;
-            case 3:
-                manager.InitializedMIDI();
-                break;
-            case 4:
-                manager.StopMusic();
-                break;
+            case 0: manager.ActivateApp(0, nullptr); break;
+            case 1: manager.ActivateApp(1, nullptr); break;
+            case 2: manager.InitializeFileNames(kMusicFileNames, nullptr); break;
+            case 3: manager.InitializedMIDI(); break;
+            case 4: manager.StopMusic(); break;
         }
         timer.advance_ms(3);
         EXPECT_EQ(playing(), s.playing) << "step: " << s.name;
