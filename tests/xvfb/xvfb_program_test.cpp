@@ -184,9 +184,14 @@ protected:
         fs::remove_all(m_dir);
     }
 
-    pid_t Launch() {
+    // `output` (optional): where the program's stdout and stderr go.
+    pid_t Launch(int output = -1) {
         const pid_t pid = fork();
         if (pid == 0) {
+            if (output >= 0) {
+                dup2(output, 1);
+                dup2(output, 2);
+            }
             setenv("XDG_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
             setenv("HUEPAD_LOG", "1", 1);
             execl(HUEPAD_EXE, HUEPAD_EXE, static_cast<char*>(nullptr));
@@ -233,8 +238,8 @@ protected:
 
     // Starts the program and takes it to its first page (as `page` holds
     // it, or as the pristine pages have it).
-    pid_t LaunchToFirstPage(LoadPages* page = nullptr) {
-        const pid_t program = Launch();
+    pid_t LaunchToFirstPage(LoadPages* page = nullptr, int output = -1) {
+        const pid_t program = Launch(output);
         EXPECT_EQ(Describe(WaitForScreen(testing::ExpectedIntroScreen(), kWholeScreen, std::chrono::seconds(10))),
                   "same");
         Xdotool("key Return");
@@ -635,6 +640,20 @@ TEST_F(XvfbProgramTest, DisplayGoneFromUnderTheProgramKeepsThePageAndEndsWith0) 
         EXPECT_EQ(SavedPixelsOf(29), coloured) << c.name << ": the fill was saved";
         std::printf("%s: ended %lld ms after it\n", c.name, static_cast<long long>(took));
     }
+}
+
+// Standard output and error on a pipe nobody reads any more (a terminal's
+// pipe closed, a log service gone): the warnings the libraries print on the
+// way (no JACK server, ...) must not kill the program with SIGPIPE.
+TEST_F(XvfbProgramTest, OutputToAReaderThatHasGoneDoesNotEndTheProgram) {
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    close(pipe_fds[0]);
+    const pid_t program = LaunchToFirstPage(nullptr, pipe_fds[1]);
+    close(pipe_fds[1]);
+    Click(500, 400);
+    EXPECT_EQ(QuitThroughTheClosingScreen(program), 0);
+    EXPECT_TRUE(EveryPageLoads());
 }
 
 // On whatever display the test runs on: the intro and the first page shown
