@@ -98,9 +98,18 @@ bool SingleInstanceGuard::TryAcquire(const char* name) {
         m_mutex = -1;
         return true;
     }
-    if (st.st_size < static_cast<off_t>(sizeof(uint32_t)) && ftruncate(m_mutex, sizeof(uint32_t)) != 0) LogLastError();
-    void* cell = mmap(nullptr, sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED, m_mutex, 0);
-    if (cell != MAP_FAILED) m_cell = static_cast<std::atomic<uint32_t>*>(cell);
+    // The cell's bytes are given room on the disk before they are mapped: a
+    // store through the mapping into a hole (a new or sparse file) that a
+    // full file system has no room for kills the process with SIGBUS. Without
+    // room there is no cell; the lock still holds.
+    if (const int error = posix_fallocate(m_mutex, 0, sizeof(uint32_t)); error != 0) {
+        errno = error;
+        Log("SingleInstanceGuard::TryAcquire : no room for the shared cell in %s", m_lockPath.c_str());
+        LogLastError();
+    } else {
+        void* cell = mmap(nullptr, sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED, m_mutex, 0);
+        if (cell != MAP_FAILED) m_cell = static_cast<std::atomic<uint32_t>*>(cell);
+    }
 
     if (flock(m_mutex, LOCK_EX | LOCK_NB) == 0) {
         // First copy. Whatever a crashed copy left in the cell is stale.

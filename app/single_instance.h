@@ -6,8 +6,9 @@
 // The "mutex" is an exclusive flock on a lock file in $XDG_RUNTIME_DIR (or
 // /tmp), keyed by name and user id. The kernel drops the lock when its holder
 // dies, so a crashed copy never blocks the next start. The first four bytes
-// of the same file, mapped shared, are the cell `sharedMainWindow` that every
-// copy sees: 0 until the first copy has its main window, then that window's
+// of the same file, mapped shared once the file system has given them room
+// (a full one gives none: then there is no cell, and the lock alone holds),
+// are the cell `sharedMainWindow` that every copy sees: 0 until the first copy has its main window, then that window's
 // handle. The first copy also listens on a UNIX socket (abstract name derived
 // from the lock file's path); a later copy connects there to ask for the
 // window to be restored, raised and enabled. Only peers of the same user id

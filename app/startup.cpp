@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <csignal>
 #include <cstdio>
 #include <future>
 #include <string>
@@ -234,6 +235,10 @@ int WinMain() {
     // First, before any thread starts: a termination signal from here on
     // ends the program through its window, keeping the page.
     install_termination_signals();
+    // Output to a reader that has gone (a pipe on the terminal, a log
+    // service restarted) fails the write instead of killing the program
+    // mid-colouring: the libraries print warnings now and then.
+    std::signal(SIGPIPE, SIG_IGN);
     InitLogSwitchFromEnvironment();
     char name[64];
     BuildMutexName(name);

@@ -37,6 +37,7 @@ void FreeTracks(MIDI_FILE& record) {
 namespace {
 
 constexpr const char* kOpenFailed = "File cannot be loaded for reading.";
+constexpr uint64_t kMaxMidiFileBytes = 16u << 20;
 constexpr const char* kHeaderRead = "Error encountered when reading the MIDI file header.";
 constexpr const char* kHeaderChunk = "Error encountered when reading the MIDI header chunk.";
 constexpr const char* kSmpte = "The SMPTE time codes used in this file are not supported by this program.";
@@ -201,6 +202,10 @@ MidiLoadMessage ScanTrack(MIDI_TRACK& track, int track_number) {
 MidiLoadMessage LoadMidiFile(const char* path, MIDI_FILE& record) {
     InputFile file(path);
     if (!file.is_open()) return kOpenFailed;
+    // Every track is read whole into memory and scanned before the music
+    // starts: a file far beyond any song (a song is some kilobytes) is not
+    // one to load.
+    if (file.remaining() > kMaxMidiFileBytes) return kOpenFailed;
 
     uint8_t header[14];
     if (!file.read_exact(header, sizeof header)) return kHeaderRead;

@@ -180,7 +180,10 @@ int MIDIMESSAGES::PlayMidiFile(const char* path) {
     fresh.hMidiOut.store(objFile.hMidiOut.load());
     const char* load_path = path ? path : m_musicFilePath;
     if (!load_path) return 0;
-    if (LoadMidiFile(load_path, fresh)) return 0;
+    if (const MidiLoadMessage problem = LoadMidiFile(load_path, fresh)) {
+        Log("MIDIMESSAGES::PlayMidiFile : %s: %s", load_path, problem->c_str());
+        return 0;
+    }
     StopPlayback(objFile);
     if (path) m_musicFilePath = path;
     FreeTracks(objFile);

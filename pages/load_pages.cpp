@@ -1,6 +1,7 @@
 #include "pages/load_pages.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -281,7 +282,12 @@ int LoadPages::SaveBMP(const std::string& name) {
     // the only copy of the page.
     if (m_lpDib.empty()) return 0;
     const std::vector<uint8_t> bytes = EncodeCOL();
-    return WriteFileAtomically(name, bytes) ? 1 : 0;
+    if (WriteFileAtomically(name, bytes)) return 1;
+    const int error = errno;
+    Log("LoadPages::SaveBMP : %s not saved, the file keeps what it had", name.c_str());
+    errno = error;
+    LogLastError();
+    return 0;
 }
 
 // ---- Blank flag ----

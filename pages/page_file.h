@@ -121,7 +121,9 @@ std::vector<uint8_t> EncodeTrueColourFile(int width, int height, int bits_per_pi
 // Writes `bytes` to a temporary file beside `path`, flushes it to the disk
 // and renames it over `path`, so `path` holds either its old content or the
 // whole new one, never a part. Returns false (and leaves `path` untouched,
-// removing the temporary) when any step fails.
+// removing the temporary) when any step fails. Whatever stands at the
+// temporary's name ("<path>.tmp") beforehand is replaced, never written
+// through.
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 
 // ---- Reading ----

@@ -92,7 +92,9 @@ std::string PlaceWithoutOverwriting(const std::string& temp_path, const std::str
         const std::string name = folder + "/" + stem + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ".pdf";
         // A hard link never replaces an existing name; where the file system
         // has none, a rename that refuses to replace does the same.
-        if (link(temp_path.c_str(), name.c_str()) == 0) {
+        // Through a link's target: `temp_path` may be the /proc path of a
+        // file that has no name yet.
+        if (linkat(AT_FDCWD, temp_path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             unlink(temp_path.c_str());
             return name;
         }

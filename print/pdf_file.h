@@ -20,7 +20,9 @@ std::string PdfFileStem(std::time_t when);
 // ".pdf", else stem + " (2).pdf", " (3).pdf", ... the first name no file has,
 // without ever replacing a file, even one made meanwhile by someone else.
 // Returns the final path and removes `temp_path`; on failure returns "" with
-// errno set and leaves `temp_path` to the caller.
+// errno set and leaves `temp_path` to the caller. `temp_path` may also be
+// "/proc/self/fd/N" of a file opened without a name (O_TMPFILE), which gets
+// its first name so (and which the caller then closes).
 std::string PlaceWithoutOverwriting(const std::string& temp_path, const std::string& folder, const std::string& stem);
 
 }  // namespace huepad

@@ -163,14 +163,16 @@ void set_resource_folder(const std::filesystem::path& folder) {
 
 std::filesystem::path path_of(const CatalogueEntry& entry) { return resource_folder() / entry.file; }
 
-std::vector<uint8_t> read_resource(const CatalogueEntry& entry) {
+std::vector<uint8_t> read_resource(const CatalogueEntry& entry, FileReadResult* how) {
     const std::filesystem::path folder = resource_folder();
+    if (how) *how = FileReadResult::Missing;
     if (folder.empty()) return {};
     // The largest resource is a 1024 x 768 picture of 32 bits: a file many
     // times that is not one of ours.
     constexpr uint64_t kMaxResourceBytes = 64u << 20;
     std::vector<uint8_t> bytes;
-    ReadRegularFile(folder / entry.file, kMaxResourceBytes, bytes);
+    const FileReadResult result = ReadRegularFile(folder / entry.file, kMaxResourceBytes, bytes);
+    if (how) *how = result;
     return bytes;
 }
 

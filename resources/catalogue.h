@@ -32,6 +32,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/regular_file.h"
+
 namespace huepad::resources {
 
 enum class ResourceKind { Bitmap, Wave, Icon, Cursor };
@@ -77,8 +79,10 @@ void set_resource_folder(const std::filesystem::path& folder);
 
 std::filesystem::path path_of(const CatalogueEntry& entry);
 
-// The whole file of a resource; empty when it cannot be read.
-std::vector<uint8_t> read_resource(const CatalogueEntry& entry);
+// The whole file of a resource; empty when it cannot be read. `how`
+// (optional) gets what the read came to, Missing when no resource folder
+// was found.
+std::vector<uint8_t> read_resource(const CatalogueEntry& entry, FileReadResult* how = nullptr);
 
 // A decoded BMP: pixels top row first as 0xAARRGGBB (alpha 0xFF for 24-bit).
 struct DecodedBitmap {

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev
   libfluidsynth-dev timgm6mb-soundfont librtmidi-dev
   libcups2-dev libcairo2-dev libpango1.0-dev librsvg2-dev
   fonts-liberation fonts-sil-andika fonts-dejavu-core
@@ -18,7 +18,7 @@ if [ "${1:-}" = "--test" ]; then
   # the validators of the menu entry and the software centre's entry.
   packages+=(xvfb xauth xdotool x11-utils imagemagick cups cups-client
              printer-driver-cups-pdf ghostscript poppler-utils clang libclang-rt-14-dev
-             libx11-dev libxfixes-dev desktop-file-utils appstream)
+             libxfixes-dev desktop-file-utils appstream)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -5,16 +5,25 @@
 #include <set>
 #include <string>
 
+#include "app/diagnostics.h"
 #include "resources/catalogue.h"
 
 namespace huepad {
 namespace {
 
+// A picture that cannot be had leaves its place empty; the log says which
+// file and why.
 std::optional<resources::DecodedBitmap> Decode(const resources::CatalogueEntry* entry) {
     if (!entry) return std::nullopt;
-    const std::vector<uint8_t> bytes = resources::read_resource(*entry);
-    if (bytes.empty()) return std::nullopt;
-    return resources::decode_bmp(bytes);
+    FileReadResult read = FileReadResult::Missing;
+    const std::vector<uint8_t> bytes = resources::read_resource(*entry, &read);
+    if (read != FileReadResult::Ok) {
+        Log("LoadResource : %s %s", entry->file.c_str(), DescribeFileRead(read));
+        return std::nullopt;
+    }
+    std::optional<resources::DecodedBitmap> decoded = resources::decode_bmp(bytes);
+    if (!decoded) Log("LoadResource : %s is not a picture that can be read", entry->file.c_str());
+    return decoded;
 }
 
 Bitmap ToBitmap(const std::optional<resources::DecodedBitmap>& decoded) {

@@ -1,6 +1,7 @@
 #include "platform/print/cups_print_service.h"
 
 #include <cups/cups.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -195,6 +196,18 @@ public:
             const char* tmp = std::getenv("TMPDIR");
             folder = tmp && *tmp == '/' ? tmp : "/tmp";
         }
+        if (m_settings.destination.empty()) {
+            // In the pictures folder the file has no name until it is
+            // finished: a program killed meanwhile leaves nothing there.
+            const int unnamed = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+            if (unnamed >= 0) {
+                m_unnamed = unnamed;
+                m_temp = "/proc/self/fd/" + std::to_string(unnamed);
+                m_open = true;
+                return 1;
+            }
+            // A file system without unnamed files: a hidden temporary.
+        }
         std::string pattern = folder + "/.huepad-print-XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
@@ -227,7 +240,12 @@ public:
         std::string error;
         const bool written = print_backend::WritePdfPage(m_temp, m_canvas, m_settings, error);
         m_canvas.clear();
-        if (!written) return Fail(errno, error);
+        if (!written) {
+            const int code = errno;
+            if (m_unnamed >= 0)
+                error = "cannot write the PDF file in " + m_settings.pdf_folder + ": " + std::strerror(code);
+            return Fail(code, error);
+        }
         m_finished = true;
         return 1;
     }
@@ -277,7 +295,13 @@ private:
     }
 
     void RemoveTemp() {
-        if (!m_temp.empty()) unlink(m_temp.c_str());
+        if (m_unnamed >= 0) {
+            // An unnamed file goes with its last descriptor.
+            close(m_unnamed);
+            m_unnamed = -1;
+        } else if (!m_temp.empty()) {
+            unlink(m_temp.c_str());
+        }
         m_temp.clear();
     }
 
@@ -286,7 +310,7 @@ private:
             PlaceWithoutOverwriting(m_temp, m_settings.pdf_folder, PdfFileStem(std::time(nullptr)));
         if (placed.empty())
             return Fail(errno, "cannot save the PDF file in " + m_settings.pdf_folder + ": " + std::strerror(errno));
-        m_temp.clear();
+        m_temp.clear();  // placed; an unnamed file's descriptor is closed by end_doc
         m_saved = placed;
         return 1;
     }
@@ -387,6 +411,7 @@ private:
     int32_t m_handle = 0;
     std::string m_name;
     std::string m_temp;
+    int m_unnamed = -1;  // the PDF file while it has no name (m_temp is its /proc path)
     std::string m_error;
     std::string m_saved;
     SheetCanvas m_canvas;

@@ -17,6 +17,7 @@
 
 #include "platform/headless/headless_backend.h"
 #include "platform/sdl/text_ttf.h"
+#include "platform/sdl/x11_connection.h"
 #include "platform/window/messages.h"
 #include "platform/window/screen_scaling.h"
 #include "platform/window/window_system.h"
@@ -318,6 +319,7 @@ private:
 
     // ---- display thread side ----
     void display_thread(std::promise<std::string>& started) {
+        InstallX11ErrorHandlers();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             started.set_value(std::string("SDL video: ") + SDL_GetError());
             return;
@@ -421,6 +423,7 @@ private:
                                                       kScreenWidth * static_cast<int>(sizeof(uint32_t)),
                                                       SDL_PIXELFORMAT_RGB888);
         if (!m_source) return false;
+        WatchX11Connection(m_window);
         std::lock_guard lock(m_mutex);
         m_window_ready = true;
         return true;

@@ -20,6 +20,12 @@ bool take_termination_request() {
 }
 void clear_termination_request() { g_termination.store(false); }
 
+namespace {
+std::atomic<bool> g_quit_posted{false};
+}  // namespace
+void note_quit_posted() { g_quit_posted.store(true); }
+bool quit_posted() { return g_quit_posted.load(); }
+
 bool install_termination_signals() {
     struct sigaction action = {};
     action.sa_handler = on_termination_signal;

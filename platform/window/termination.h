@@ -18,6 +18,13 @@ bool take_termination_request();
 // Drops a request nobody took (a test that runs the program again).
 void clear_termination_request();
 
+// Set when the program has asked its message loop to end (the quit
+// message): whatever a termination keeps (the page) is kept by then. For a
+// watchdog that has to end the process itself when what is left of the way
+// out cannot finish (a display gone from under the back end).
+void note_quit_posted();
+bool quit_posted();
+
 // Handlers for SIGTERM, SIGINT and SIGHUP that call request_termination().
 // Interrupted system calls restart, so a save in progress is not cut short.
 // Returns false when a handler could not be installed.

@@ -702,6 +702,7 @@ LResult WindowSystem::send_message(WindowHandle h, uint32_t message, WParam wpar
 void WindowSystem::post_quit_message(int exit_code) {
     m_quit = true;
     m_quit_code = exit_code;
+    note_quit_posted();
 }
 
 bool WindowSystem::get_message(Message& out) {

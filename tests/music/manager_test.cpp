@@ -176,12 +176,20 @@ TEST_F(Manager, WithNoDeviceTheSongRunsAndDeactivationLeavesIt) {
     EXPECT_NE(messages.objFile.hMidiOut.load(), nullptr);
 }
 
-TEST_F(Manager, AMissingMusicFileLeavesTheMusicOff) {
+TEST_F(Manager, AMissingMusicFileLeavesTheMusicOffAndSaysWhy) {
     std::filesystem::remove("HPDK.mid");
+    logEnabled = 1;
     manager.InitializedMIDI();
     manager.ActivateApp(1, nullptr);
+    logEnabled = 0;
     EXPECT_FALSE(playing());
     EXPECT_EQ(log.count("open"), 1) << "the device is opened all the same";
+    std::ifstream in("log.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string line =
+        "MIDIMESSAGES::PlayMidiFile : " + (dir / "HPDK.mid").string() + ": File cannot be loaded for reading.";
+    EXPECT_NE(text.str().find(line), std::string::npos) << text.str();
 }
 
 TEST_F(Manager, WritesItsLogLines) {

@@ -238,6 +238,24 @@ TEST(LoadMidiFile, NonRegularFilesCannotBeLoadedAndNeverBlock) {
     }
 }
 
+// A file far larger than any song, here a good header and one track that
+// claims most of a 2 GB file of one large hole, is not loaded: its track
+// would be read whole into memory and scanned before the music starts.
+TEST(LoadMidiFile, FileFarBeyondAnySongIsNotLoaded) {
+    const std::string path = temp_path("huge.mid");
+    Bytes bytes = header(0, 1, 96);
+    append(bytes, {'M', 'T', 'r', 'k', 0x7F, 0xF0, 0x00, 0x00});
+    ASSERT_TRUE(testing::write_file(path, bytes));
+    ASSERT_EQ(::truncate(path.c_str(), off_t{2} << 30), 0);
+    MIDI_FILE song;
+    MidiLoadMessage message;
+    test::finishes_within(10, "a 2 GB song", [&] { message = LoadMidiFile(path.c_str(), song); });
+    std::filesystem::remove(path);
+    EXPECT_EQ(message, "File cannot be loaded for reading.");
+    EXPECT_FALSE(song.tracks);
+    FreeTracks(song);
+}
+
 #ifdef HUEPAD_ABC_FIXTURES
 // Files made by abc2midi, a program of its own: real SMF as found elsewhere.
 TEST(LoadMidiFile, FilesMadeByAbc2midi) {

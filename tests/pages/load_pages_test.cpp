@@ -3,9 +3,11 @@
 #include "pages/load_pages.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "page_fixtures.h"
 #include "pages/palette.h"
@@ -559,6 +561,64 @@ TEST(SaveBMP, NeverDamagesThePageFile) {
     EXPECT_EQ(std::filesystem::status("b.hpk").permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(test::read_file("b.hpk").size(), 1078u + 16u * 4u);
+}
+
+// What stands at the temporary's name before a save: a FIFO must not stop
+// the save (its open would wait for a reader for good), a link must not
+// take the page's bytes elsewhere nor end up as the page. Only a folder
+// there fails the save, which leaves the page as it was and says so.
+TEST(SaveBMP, WhateverStandsAtTheTemporarysNameIsReplacedNotWrittenThrough) {
+    struct Case {
+        const char* name;
+        std::function<bool()> make;
+        bool saves;
+    };
+    const Case cases[] = {
+        {"FIFO without a reader", [] { return test::make_non_regular("b.hpk.tmp", test::NonRegular::Fifo); }, true},
+        {"link to /dev/zero", [] { return test::make_non_regular("b.hpk.tmp", test::NonRegular::EndlessDevice); },
+         true},
+        {"link to another file",
+         [] {
+             test::write_file("other", {1, 2, 3});
+             return ::symlink("other", "b.hpk.tmp") == 0;
+         },
+         true},
+        {"dangling link", [] { return ::symlink("nowhere/at/all", "b.hpk.tmp") == 0; }, true},
+        {"leftover of a save cut short",
+         [] {
+             test::write_file("b.hpk.tmp", {'H', 'U', 0});
+             return true;
+         },
+         true},
+        {"folder", [] { return test::make_non_regular("b.hpk.tmp", test::NonRegular::Folder); }, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        BoxRecorder boxes;
+        const auto page = test::line_art_file(16, 4, grid_line);
+        test::write_file("b.hpk", page);
+        LoadPages store;
+        ASSERT_EQ(store.LoadCOL("b.hpk", "a.hpk"), 1) << c.name;
+        const auto saved = snapshot(store);
+        ASSERT_TRUE(c.make()) << c.name;
+        LogOn log;
+        int result = -1;
+        test::finishes_within(10, c.name, [&] { result = store.SaveBMP("b.hpk"); });
+        EXPECT_EQ(result, c.saves ? 1 : 0) << c.name;
+        EXPECT_FALSE(std::filesystem::is_symlink("b.hpk")) << c.name;
+        EXPECT_EQ(test::read_file("b.hpk"), c.saves ? saved : page) << c.name;
+        if (std::filesystem::exists("other")) {
+            EXPECT_EQ(test::read_file("other"), (std::vector<uint8_t>{1, 2, 3})) << c.name;
+        }
+        if (c.saves) {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("b.hpk.tmp"))) << c.name;
+        } else {
+            EXPECT_NE(
+                test::read_text("log.txt").find("LoadPages::SaveBMP : b.hpk not saved, the file keeps what it had"),
+                std::string::npos)
+                << c.name;
+        }
+    }
 }
 
 }  // namespace

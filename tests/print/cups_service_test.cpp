@@ -240,6 +240,39 @@ TEST_F(CupsServiceTest, AHandOverStopsWaitingWhenTheProgramEnds) {
     EXPECT_EQ(device->saved_file(), "");
 }
 
+// Saving the page as a PDF file in the pictures folder: a program killed
+// (SIGKILL, a crash) while the file is written leaves nothing there, not
+// even a hidden temporary; a finished one leaves the one named file.
+TEST_F(CupsServiceTest, APdfFileHasNoNameInThePicturesFolderUntilItIsFinished) {
+    const auto write_page = [this](bool finish) {
+        auto service = CreateCupsPrintService();
+        PrintSettings settings = service->pdf_file_settings(m_dir.string());
+        settings.landscape = true;
+        auto device = service->create_device(settings);
+        if (!device || device->start_doc("Huepad: Printing") <= 0 || device->start_page() <= 0) return 2;
+        Picture p;
+        device->stretch_dib({0, 0, 3000, 2000}, p.image(), 8, p.table);
+        if (device->end_page() <= 0) return 3;
+        if (!fs::is_empty(m_dir)) return 4;  // written, and still without a name
+        if (!finish) _exit(9);               // killed here, nothing cleaned up
+        return device->end_doc() > 0 && !device->saved_file().empty() ? 0 : 5;
+    };
+    const pid_t child = fork();
+    if (child == 0) _exit(write_page(false));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 9);
+    EXPECT_TRUE(fs::is_empty(m_dir)) << "nothing left by the killed program";
+
+    EXPECT_EQ(write_page(true), 0);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_dir)) names.push_back(entry.path().filename().string());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].rfind("Huepad page ", 0), 0u) << names[0];
+    EXPECT_GT(fs::file_size(m_dir / names[0]), 0u);
+}
+
 TEST_F(CupsServiceTest, AFullDiskWhileThePdfIsWrittenFailsAndLeavesNoFile) {
     // In a child: a file size limit stands in for a full disk.
     const pid_t child = fork();

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,6 +189,50 @@ TEST_F(ProgramTest, NonRegularFilesInPlaceOfPrinterFileSongAndPageAreMissingFile
             fs::remove_all(path);
         while (GetPageCounter().GetPageNumber() != 0) ++GetPageCounter();
     }
+}
+
+// A picture of the resource folder that cannot be had (missing, not a
+// regular file, not a picture) leaves its place empty, never waits, and the
+// log names the file and why: with no line the buttons just stay dark.
+TEST_F(ProgramTest, ResourcePictureThatCannotBeHadIsEmptyAndLogged) {
+    const resources::CatalogueEntry* entry = resources::find_bitmap(101);
+    ASSERT_NE(entry, nullptr);
+    const fs::path folder = m_dir / "res";
+    const fs::path file = folder / entry->file;
+    struct Case {
+        const char* name;
+        std::function<bool()> make;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"missing", [] { return true; }, "missing"},
+        {"FIFO", [&] { return test::make_non_regular(file, test::NonRegular::Fifo); }, "not a regular file"},
+        {"folder", [&] { return test::make_non_regular(file, test::NonRegular::Folder); }, "not a regular file"},
+        {"link to /dev/zero", [&] { return test::make_non_regular(file, test::NonRegular::EndlessDevice); },
+         "not a regular file"},
+        {"not a picture",
+         [&] {
+             std::ofstream(file) << "hello";
+             return true;
+         },
+         "is not a picture that can be read"},
+    };
+    resources::set_resource_folder(folder);
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(file.parent_path());
+        ASSERT_TRUE(c.make()) << c.name;
+        fs::remove("log.txt");
+        logEnabled = 1;
+        Bitmap picture;
+        test::finishes_within(10, c.name, [&] { picture = LoadBitmapResource(101); });
+        logEnabled = 0;
+        EXPECT_TRUE(picture.empty()) << c.name;
+        std::ifstream in("log.txt");
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(log.find("LoadResource : " + entry->file + " " + c.why), std::string::npos) << c.name << "\n" << log;
+    }
+    resources::set_resource_folder(HUEPAD_RESOURCE_DIR);
 }
 
 // A "printer.dta" that is a link to nowhere is left so: following it would

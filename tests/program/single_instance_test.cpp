@@ -3,8 +3,11 @@
 // sends to the first copy's window.
 #include "app/single_instance.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <vector>
 
 namespace huepad {
 namespace {
@@ -117,6 +121,51 @@ TEST_F(SingleInstanceTest, ForeignFileInPlaceOfTheLockIsNotTrusted) {
     SingleInstanceGuard guard;
     EXPECT_TRUE(guard.TryAcquire(m_name));
     EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+// A runtime folder with no room left (it is a small memory file system,
+// and a full one is a real state): a lock file that is new, empty or one
+// large hole has no room for the shared cell, and writing the cell through
+// its mapping would kill the program with SIGBUS. The copy runs, holds the
+// lock, and a later copy is still refused.
+TEST_F(SingleInstanceTest, FullRuntimeFolderNeitherKillsTheProgramNorLosesTheLock) {
+    struct Case {
+        const char* name;
+        off_t lock_size;  // -1: no lock file before the start
+    };
+    const Case cases[] = {{"no lock file yet", -1}, {"empty lock file", 0}, {"lock file of one 2 GB hole", 2l << 30}};
+    for (const Case& c : cases) {
+        const pid_t child = fork();
+        if (child == 0) {
+            // A mount of its own, seen by this child alone.
+            if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
+            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+            if (mount("tmpfs", m_dir.c_str(), "tmpfs", 0, "size=16k,mode=0700") != 0) _exit(77);
+            const std::string lock = SingleInstanceGuard::LockPath(m_name);
+            if (c.lock_size >= 0) {
+                const int fd = open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+                if (fd < 0 || ftruncate(fd, c.lock_size) != 0) _exit(3);
+                close(fd);
+            }
+            const int filler = open((m_dir + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+            const std::vector<char> block(4096, 'x');
+            while (write(filler, block.data(), block.size()) > 0) {
+            }
+            close(filler);
+            SingleInstanceGuard first;
+            if (!first.TryAcquire(m_name)) _exit(4);
+            first.PublishMainWindow(99, [](uint32_t) {});
+            SingleInstanceGuard later;
+            if (later.TryAcquire(m_name)) _exit(5);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_FALSE(WIFSIGNALED(status)) << c.name << ": killed by signal " << WTERMSIG(status);
+        ASSERT_TRUE(WIFEXITED(status)) << c.name;
+        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount of a small file system here";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
+    }
 }
 
 }  // namespace

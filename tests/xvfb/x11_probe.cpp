@@ -67,6 +67,28 @@ bool SendDeleteWindow(const char* title) {
     return sent;
 }
 
+namespace {
+
+bool ActOnNamed(const char* title, void (*act)(Display*, Window)) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const Window window = FindNamed(display, DefaultRootWindow(display), title);
+    if (window) act(display, window);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return window != 0;
+}
+
+}  // namespace
+
+bool KillClientOf(const char* title) {
+    return ActOnNamed(title, [](Display* display, Window window) { XKillClient(display, window); });
+}
+
+bool DestroyWindowNamed(const char* title) {
+    return ActOnNamed(title, [](Display* display, Window window) { XDestroyWindow(display, window); });
+}
+
 CoveringWindow::CoveringWindow(int x, int y, int width, int height, uint32_t colour) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return;

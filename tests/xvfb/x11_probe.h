@@ -20,6 +20,13 @@ ShownCursor CurrentCursor();
 // window was found or the message could not be sent.
 bool SendDeleteWindow(const char* title);
 
+// The display going from under the window titled `title`: the X server
+// closes the connection of the client that made it (as xkill does, and as
+// the server's end at logout does to every client), or another client
+// destroys the window. False when no such window was found.
+bool KillClientOf(const char* title);
+bool DestroyWindowNamed(const char* title);
+
 // A plain window of one colour, mapped on top of everything, until destroyed.
 class CoveringWindow {
 public:

@@ -186,9 +186,14 @@ protected:
         fs::remove_all(m_dir);
     }
 
-    pid_t Launch() {
+    // `output` (optional): where the program's stdout and stderr go.
+    pid_t Launch(int output = -1) {
         const pid_t pid = fork();
         if (pid == 0) {
+            if (output >= 0) {
+                dup2(output, 1);
+                dup2(output, 2);
+            }
             setenv("XDG_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
             setenv("HUEPAD_LOG", "1", 1);
             if (!m_recording.empty()) {
@@ -241,8 +246,8 @@ protected:
 
     // Starts the program and takes it to its first page (as `page` holds
     // it, or as the pristine pages have it).
-    pid_t LaunchToFirstPage(LoadPages* page = nullptr) {
-        const pid_t program = Launch();
+    pid_t LaunchToFirstPage(LoadPages* page = nullptr, int output = -1) {
+        const pid_t program = Launch(output);
         EXPECT_EQ(Describe(WaitForScreen(testing::ExpectedIntroScreen(), kWholeScreen, std::chrono::seconds(10))),
                   "same");
         Xdotool("key Return");
@@ -657,6 +662,62 @@ TEST_F(XvfbProgramTest, WaysOutWithTheMusicPlayingEndTheSoundWithAFadeNotACut) {
         EXPECT_LT(last, 0.004f) << c.name << ": the sound fades to silence, not cut off at " << last;
     }
     m_recording.clear();
+}
+
+// The display going from under the program, after a fill: the X server
+// closing its connection (as at logout, when the server ends, or with xkill)
+// or another client destroying its window. Xlib's own answer to either ends
+// the process at once with 1, losing the fill; the program keeps the page
+// and ends with 0 instead.
+TEST_F(XvfbProgramTest, DisplayGoneFromUnderTheProgramKeepsThePageAndEndsWith0) {
+    LoadPages coloured_page;
+    coloured_page.InitPalette();
+    ASSERT_TRUE(coloured_page.LoadCOL(colFileNames[0], topFileNames[0]));
+    coloured_page.FillAt(FillHooks{}, 410, 262, 29);
+    long coloured = 0;
+    for (int y = 0; y < coloured_page.height(); ++y)
+        for (int x = 0; x < coloured_page.width(); ++x) coloured += coloured_page.pixel(x, y) == 29 ? 1 : 0;
+    ASSERT_GT(coloured, 0);
+    struct Case {
+        const char* name;
+        bool (*act)(const char* title);
+    };
+    const Case cases[] = {
+        {"connection closed by the X server", &x11::KillClientOf},
+        {"window destroyed by another client", &x11::DestroyWindowNamed},
+    };
+    for (const Case& c : cases) {
+        fs::copy_file(fs::path(HUEPAD_PRISTINE_DIR) / colFileNames[0], colFileNames[0],
+                      fs::copy_options::overwrite_existing);
+        const pid_t program = LaunchToFirstPage();
+        Click(500, 400);
+        ASSERT_EQ(Describe(WaitForScreen(testing::ExpectedPageScreen(coloured_page, 0, 2001, 2008), kWholeScreen,
+                                         std::chrono::seconds(10))),
+                  "same")
+            << c.name;
+        ASSERT_TRUE(c.act("Huepad K")) << c.name;
+        const auto start = Clock::now();
+        const int code = WaitExit(program, std::chrono::seconds(5));
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        EXPECT_EQ(code, 0) << c.name << " (took " << took << " ms)";
+        EXPECT_TRUE(EveryPageLoads()) << c.name;
+        EXPECT_EQ(SavedPixelsOf(29), coloured) << c.name << ": the fill was saved";
+        std::printf("%s: ended %lld ms after it\n", c.name, static_cast<long long>(took));
+    }
+}
+
+// Standard output and error on a pipe nobody reads any more (a terminal's
+// pipe closed, a log service gone): the warnings the libraries print on the
+// way (no JACK server, ...) must not kill the program with SIGPIPE.
+TEST_F(XvfbProgramTest, OutputToAReaderThatHasGoneDoesNotEndTheProgram) {
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    close(pipe_fds[0]);
+    const pid_t program = LaunchToFirstPage(nullptr, pipe_fds[1]);
+    close(pipe_fds[1]);
+    Click(500, 400);
+    EXPECT_EQ(QuitThroughTheClosingScreen(program), 0);
+    EXPECT_TRUE(EveryPageLoads());
 }
 
 // On whatever display the test runs on: the intro and the first page shown
