@@ -14,8 +14,16 @@ namespace huepad {
 
 bool IsPageTempFileName(const std::string& name) {
     constexpr std::string_view kTail = ".hpk.tmp";
-    // "p" + 4 digits + letter + tail
-    if (name.size() != 1 + 4 + 1 + kTail.size() || name[0] != 'p') return false;
+    constexpr size_t kLength = 1 + 4 + 1 + kTail.size();
+    // "p" + 4 digits + letter + tail, and maybe "." + 6 letters or digits
+    // (the name a save takes when the usual one is held by a folder).
+    if (name.size() == kLength + 7) {
+        if (name[kLength] != '.') return false;
+        for (size_t i = kLength + 1; i < name.size(); ++i)
+            if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+        return IsPageTempFileName(name.substr(0, kLength));
+    }
+    if (name.size() != kLength || name[0] != 'p') return false;
     for (size_t i = 1; i <= 4; ++i)
         if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
     if (name[5] != 'a' && name[5] != 'b' && name[5] != 'c') return false;

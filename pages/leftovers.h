@@ -7,7 +7,8 @@
 namespace huepad {
 
 // Whether `name` (a file name without folder) is one of our temporaries:
-// "p", four digits, a layer letter a, b or c, ".hpk.tmp".
+// "p", four digits, a layer letter a, b or c, ".hpk.tmp", and maybe "." and
+// six letters or digits.
 bool IsPageTempFileName(const std::string& name);
 
 // Removes every regular file in `folder` whose name IsPageTempFileName, and

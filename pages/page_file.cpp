@@ -164,14 +164,20 @@ std::vector<uint8_t> EncodeTrueColourFile(int width, int height, int bits_per_pi
 
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
     // Beside the page, so the rename stays within one file system.
-    const std::string temp = path + ".tmp";
+    std::string temp = path + ".tmp";
     // Whatever already has the temporary's name goes first, and the open
     // makes a new regular file or fails: a FIFO there would stop the open
     // (and the program) for good, a link would send the page elsewhere and
-    // then become the page itself. A folder there cannot be removed: the
-    // save fails and the page stays as it was.
+    // then become the page itself.
     ::unlink(temp.c_str());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && (errno == EEXIST || errno == EISDIR)) {
+        // Something unlink cannot remove (a folder) holds the name: it is
+        // left alone, and the save goes through a name of its own instead.
+        temp = path + ".tmp.XXXXXX";
+        fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd >= 0) ::fchmod(fd, 0644);
+    }
     if (fd < 0) return false;
     // The page keeps its permissions.
     struct stat existing {};

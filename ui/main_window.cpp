@@ -53,7 +53,11 @@ void EnsurePrinterFile() {
     int fd = open("printer.dta", kFlags);
     const bool made = fd < 0;
     if (made) fd = open("printer.dta", kFlags | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) return;
+    if (fd < 0) {
+        // A folder in its place, a file that cannot be opened or made.
+        Log("OnStart : printer.dta cannot be opened or made");
+        return;
+    }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         Log("OnStart : printer.dta is not a regular file");

@@ -30,6 +30,9 @@ TEST(Leftovers, OnlyOurOwnTemporariesOfRegularFilesGo) {
         {"p0006b.hpk.tmp~", Entry::File, false}, {"xp0006b.hpk.tmp", Entry::File, false},
         {"notes.tmp", Entry::File, false},       {"p0011b.hpk.tmp", Entry::Folder, false},  // not a file
         {"p0014b.hpk.tmp", Entry::Fifo, false},  {"p0022b.hpk.tmp", Entry::Link, false},    // a link, even to a file
+        {"p0011b.hpk.tmp.Ab12Yz", Entry::File, true},                                 // the name beside a folder
+        {"p0011b.hpk.tmp.Ab12Y", Entry::File, false},  {"p0011b.hpk.tmp.Ab-2Yz", Entry::File, false},
+        {"p0011b.hpk.tmpXAb12Yz", Entry::File, false},
     };
     test::TempDir dir;
     fs::create_directory("SaveK001");
@@ -52,7 +55,7 @@ TEST(Leftovers, OnlyOurOwnTemporariesOfRegularFilesGo) {
         }
     }
     test::LogOn log;
-    EXPECT_EQ(RemoveLeftoverPageTempFiles("SaveK001"), 3);
+    EXPECT_EQ(RemoveLeftoverPageTempFiles("SaveK001"), 4);
     for (const Entry& e : entries)
         EXPECT_EQ(fs::exists(fs::symlink_status(std::string("SaveK001/") + e.name)), !e.removed) << e.name;
     EXPECT_TRUE(fs::exists("outside.txt"));

@@ -590,7 +590,9 @@ TEST(SaveBMP, WhateverStandsAtTheTemporarysNameIsReplacedNotWrittenThrough) {
              return true;
          },
          true},
-        {"folder", [] { return test::make_non_regular("b.hpk.tmp", test::NonRegular::Folder); }, false},
+        // A folder cannot be removed (nor should it be): the save goes
+        // through a name of its own beside it.
+        {"folder", [] { return test::make_non_regular("b.hpk.tmp", test::NonRegular::Folder); }, true},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -610,15 +612,21 @@ TEST(SaveBMP, WhateverStandsAtTheTemporarysNameIsReplacedNotWrittenThrough) {
         if (std::filesystem::exists("other")) {
             EXPECT_EQ(test::read_file("other"), (std::vector<uint8_t>{1, 2, 3})) << c.name;
         }
-        if (c.saves) {
-            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("b.hpk.tmp"))) << c.name;
-        } else {
-            EXPECT_NE(
-                test::read_text("log.txt").find("LoadPages::SaveBMP : b.hpk not saved, the file keeps what it had"),
-                std::string::npos)
-                << c.name;
-        }
+        // Nothing of the save is left beside the page; a folder is kept.
+        const bool folder = std::string(c.name) == "folder";
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status("b.hpk.tmp")), folder) << c.name;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            EXPECT_EQ(entry.path().filename().string().rfind("b.hpk.tmp.", 0), std::string::npos) << c.name;
     }
+    // A save that cannot be made says so, and the page keeps what it had.
+    TempDir dir;
+    test::write_file("b.hpk", test::line_art_file(16, 4, grid_line));
+    LoadPages store;
+    ASSERT_EQ(store.LoadCOL("b.hpk", "a.hpk"), 1);
+    LogOn log;
+    EXPECT_EQ(store.SaveBMP("nowhere/b.hpk"), 0);
+    EXPECT_NE(test::read_text("log.txt").find("LoadPages::SaveBMP : nowhere/b.hpk not saved, the file keeps what it had"),
+              std::string::npos);
 }
 
 }  // namespace
