@@ -1,7 +1,6 @@
 #include "app/diagnostics.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <string_view>
 
 #include "util/clock.h"
+#include "util/regular_file.h"
 
 namespace huepad {
 
@@ -33,10 +33,9 @@ int Log(const char* format, ...) {
     // Every line opens and closes the file anew, so a crash loses nothing.
     // Only a regular file is written: a FIFO in its place would take the
     // lines until its buffer filled and then stop the program for good.
-    const int fd = ::open("log.txt", O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    const int fd = OpenRegularFile("log.txt", O_RDWR | O_APPEND | O_CREAT);
     if (fd < 0) return 0;
-    struct stat st {};
-    std::FILE* file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fdopen(fd, "a+") : nullptr;
+    std::FILE* file = ::fdopen(fd, "a+");
     if (!file) {
         ::close(fd);
         return 0;

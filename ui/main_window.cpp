@@ -1,8 +1,9 @@
 #include "ui/main_window.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "app/diagnostics.h"
 #include "app/startup.h"
@@ -19,6 +20,7 @@
 #include "ui/input.h"
 #include "ui/resource_images.h"
 #include "ui/ui_state.h"
+#include "util/regular_file.h"
 
 namespace huepad {
 
@@ -49,19 +51,14 @@ void Redraw(WindowHandle button) {
 // be opened, is left as it is.
 void EnsurePrinterFile() {
     printerSetting = 0;
-    constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    int fd = open("printer.dta", kFlags);
-    const bool made = fd < 0;
-    if (made) fd = open("printer.dta", kFlags | O_CREAT | O_EXCL, 0644);
+    int fd = OpenRegularFile("printer.dta", O_RDWR);
+    const bool made = fd < 0 && errno != EINVAL;
+    if (made) fd = OpenRegularFile("printer.dta", O_RDWR | O_CREAT | O_EXCL);
     if (fd < 0) {
-        // A folder in its place, a file that cannot be opened or made.
-        Log("OnStart : printer.dta cannot be opened or made");
-        return;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        Log("OnStart : printer.dta is not a regular file");
-        close(fd);
+        if (errno == EINVAL)
+            Log("OnStart : printer.dta is not a regular file");
+        else  // a folder in its place, a file that cannot be opened or made
+            Log("OnStart : printer.dta cannot be opened or made");
         return;
     }
     if (made) {

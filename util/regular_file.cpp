@@ -8,8 +8,10 @@
 
 namespace huepad {
 
-int OpenRegularFileForReading(const std::string& path, uint64_t* size) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+static_assert(O_RDONLY == 0);
+
+int OpenRegularFile(const std::string& path, int flags, uint64_t* size) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -17,8 +19,8 @@ int OpenRegularFileForReading(const std::string& path, uint64_t* size) {
         errno = EINVAL;
         return -1;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     if (size) *size = static_cast<uint64_t>(st.st_size);
     return fd;
 }

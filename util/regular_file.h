@@ -8,11 +8,15 @@
 
 namespace huepad {
 
-// Opens `path` for reading without ever waiting, and only when it is a
-// regular file; -1 otherwise, with errno EINVAL when something else is
-// there. `size` (optional) gets the file's size. The descriptor is the
-// caller's and is in blocking mode again.
-int OpenRegularFileForReading(const std::string& path, uint64_t* size = nullptr);
+// Opens `path` with `flags` (O_RDONLY, O_RDWR | O_CREAT, ...) without ever
+// waiting, and only when it is a regular file; -1 otherwise, with errno
+// EINVAL when something else is there. `size` (optional) gets the file's
+// size. The descriptor is the caller's and is in blocking mode again.
+int OpenRegularFile(const std::string& path, int flags, uint64_t* size = nullptr);
+
+inline int OpenRegularFileForReading(const std::string& path, uint64_t* size = nullptr) {
+    return OpenRegularFile(path, 0 /* O_RDONLY */, size);
+}
 
 enum class FileReadResult { Ok, Missing, CannotOpen, NotARegularFile, TooLarge, ReadFailed };
 
