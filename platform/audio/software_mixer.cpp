@@ -17,14 +17,12 @@ void SoftwareMixer::detach(AudioSource* source) {
 
 void SoftwareMixer::render(float* out, int frames) {
     std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
-    if (!m_fading) {
+    if (m_fadeTotal == 0) {
         const int ramp = m_fadeRequest.load(std::memory_order_acquire);
-        if (ramp > 0) {
-            m_fading = true;
-            m_fadeTotal = m_fadeLeft = ramp;
-        }
+        if (ramp > 0) m_fadeTotal = m_fadeLeft = ramp;
     }
-    if (m_fading && m_fadeLeft == 0) {
+    const bool fading = m_fadeTotal > 0;
+    if (fading && m_fadeLeft == 0) {
         // The ramp ended in an earlier block: silence from here on.
         m_fadedOut.store(true, std::memory_order_release);
         m_streamFrame += frames;
@@ -34,7 +32,7 @@ void SoftwareMixer::render(float* out, int frames) {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (AudioSource* source : m_sources) source->mix_into(out, frames, m_streamFrame);
     }
-    if (m_fading) {
+    if (fading) {
         // A straight line from full level to zero: each frame is quieter by
         // 1/ramp of full scale, far too little a step to be heard.
         const float scale = 1.0f / static_cast<float>(m_fadeTotal);

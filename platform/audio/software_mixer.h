@@ -43,8 +43,7 @@ private:
     std::vector<AudioSource*> m_sources;
     int64_t m_streamFrame = 0;          // audio thread only
     std::atomic<int> m_fadeRequest{0};  // frames of the ramp; 0: none asked
-    bool m_fading = false;              // audio thread: the ramp has begun
-    int m_fadeTotal = 0;                // audio thread
+    int m_fadeTotal = 0;                // audio thread: frames of the ramp once begun; 0: not begun
     int m_fadeLeft = 0;                 // audio thread: frames of the ramp still to go
     std::atomic<bool> m_fadedOut{false};
 };
