@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "platform/window/window_system.h"
 
 namespace huepad {

@@ -5,7 +5,7 @@
 #include <future>
 #include <string>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "app/display_mode.h"
 #include "app/single_instance.h"
 #include "dialogs/drawbrdr.h"

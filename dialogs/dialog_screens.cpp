@@ -1,6 +1,6 @@
 #include "dialogs/dialog_screens.h"
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "dialogs/dialog_template.h"
 #include "dialogs/font_set.h"
 #include "pages/load_pages.h"

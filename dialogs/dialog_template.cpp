@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 

@@ -1,6 +1,6 @@
 #include "dialogs/drawbrdr.h"
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 
 namespace huepad::music {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 
 namespace huepad::music {
 

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <string_view>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 

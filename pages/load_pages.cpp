@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "pages/flood.h"
 #include "pages/palette.h"
 #include "util/bitmap_blit.h"

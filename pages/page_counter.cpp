@@ -1,6 +1,6 @@
 #include "pages/page_counter.h"
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 

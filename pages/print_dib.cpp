@@ -2,7 +2,7 @@
 // layer, each stretched onto its rectangle of the sheet.
 #include <exception>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "pages/load_pages.h"
 #include "print/print_image.h"
 

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "pages/load_pages.h"
 #include "platform/window/dialog.h"
 #include "platform/window/termination.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "util/bitmap_blit.h"
 
 namespace huepad {

@@ -1,6 +1,6 @@
 #include "print/print_layout.h"
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 

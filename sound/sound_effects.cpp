@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "sound/wave_file.h"
 #include "util/regular_file.h"
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/audio/audio_source.h"
+#include "sound/audio_source.h"
 
 namespace huepad {
 

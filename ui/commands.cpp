@@ -1,6 +1,6 @@
 #include "ui/commands.h"
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "music/midi_manager.h"
 #include "pages/load_pages.h"
 #include "pages/page_counter.h"

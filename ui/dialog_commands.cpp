@@ -1,4 +1,4 @@
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "dialogs/dialog_screens.h"
 #include "dialogs/dialog_template.h"
 #include "music/midi_manager.h"

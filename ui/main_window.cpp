@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "app/startup.h"
 #include "dialogs/drawbrdr.h"
 #include "dialogs/intro_screen.h"

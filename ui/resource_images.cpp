@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "resources/catalogue.h"
 
 namespace huepad {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "pages/load_pages.h"
 #include "pages/page_file.h"
 #include "util/bitmap_blit.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "pages/load_pages.h"
 #include "util/clock.h"
 #include "util/surface.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <thread>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 
 namespace huepad::audio {
 

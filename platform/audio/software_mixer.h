@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/audio/audio_source.h"
+#include "sound/audio_source.h"
 
 namespace huepad::audio {
 

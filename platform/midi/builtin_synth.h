@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "music/music_platform.h"
-#include "platform/audio/audio_source.h"
+#include "sound/audio_source.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 
 namespace huepad::midi {
 

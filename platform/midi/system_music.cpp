@@ -1,6 +1,6 @@
 #include "platform/midi/system_music.h"
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "music/midi_manager.h"
 
 namespace huepad::midi {

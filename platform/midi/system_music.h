@@ -13,7 +13,7 @@
 
 #include "music/midimessages.h"
 #include "music/timers.h"
-#include "platform/audio/audio_source.h"
+#include "sound/audio_source.h"
 #include "platform/midi/builtin_synth.h"
 #include "platform/midi/rtmidi_ports.h"
 

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "platform/print/pdf_sheet.h"
 #include "print/pdf_file.h"
 #include "print/sheet_canvas.h"

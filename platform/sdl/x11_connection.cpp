@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "platform/window/termination.h"
 
 namespace huepad {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/diagnostics.h"  // MB_* flags and ID* results
+#include "util/diagnostics.h"  // MB_* flags and ID* results
 #include "platform/window/window_system.h"
 
 namespace huepad {

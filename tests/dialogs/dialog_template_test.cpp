@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 namespace {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "music/midi_manager.h"
 #include "tests/music/music_fakes.h"
 #include "tests/music/smf_builder.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "pages/page_file.h"
 
 namespace huepad::test {

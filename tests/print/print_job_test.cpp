@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "app/startup.h"
 #include "pages/load_pages.h"
 #include "pages/page_counter.h"

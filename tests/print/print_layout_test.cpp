@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 namespace {

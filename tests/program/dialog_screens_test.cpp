@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "dialogs/dialog_template.h"
 #include "pages/load_pages.h"
 #include "pages/page_counter.h"

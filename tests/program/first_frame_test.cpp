@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "app/startup.h"
 #include "music/midi_manager.h"
 #include "music/midimessages.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "dialogs/drawbrdr.h"

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 #include "app/startup.h"
 #include "dialogs/dialog_template.h"
 #include "pages/load_pages.h"

@@ -1,4 +1,4 @@
-#include "app/diagnostics.h"
+#include "util/diagnostics.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
