@@ -17,6 +17,12 @@ extern const char* const topFileNames[kPageCount + 1];
 extern const char* const colFileNames[kPageCount + 1];
 extern const char* const solveFileNames[kPageCount + 1];
 
+// The page's title as its title strip shows it, by page index.
+extern const char* const pageTitles[kPageCount];
+// The title of the page that `file_name` is one of the three files of
+// (exactly as in the name columns above), or nullptr for any other file.
+const char* PageTitleOfFile(const char* file_name);
+
 // The folder holding the page files, relative to the working directory.
 constexpr const char* kPageFolder = "SaveK001";
 

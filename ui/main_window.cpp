@@ -5,7 +5,6 @@
 
 #include <cerrno>
 
-#include "util/diagnostics.h"
 #include "app/startup.h"
 #include "dialogs/drawbrdr.h"
 #include "dialogs/intro_screen.h"
@@ -20,6 +19,7 @@
 #include "ui/input.h"
 #include "ui/resource_images.h"
 #include "ui/ui_state.h"
+#include "util/diagnostics.h"
 #include "util/regular_file.h"
 
 namespace huepad {
@@ -107,6 +107,10 @@ void OnPaint(WindowHandle window) {
         {
             OffscreenDC offscreen(paint.dc, 1024, 768);
             DrawBorder(offscreen.MemoryDC());
+            // The strip's empty background first: with no top layer loaded
+            // (the first page's is missing) the strip shows that, not black.
+            offscreen.MemoryDC().fill_rect(Rect::from_size(kTopLayerLeft, kTopLayerTop, kTopWidth, kTopHeight),
+                                           kEmptyStripColour);
             GetLoadPages().PaintDib(offscreen.MemoryDC().surface());
             DrawTitle(offscreen.MemoryDC());
             offscreen.BlitTo(paint.dc, 0, 0);
