@@ -167,9 +167,9 @@ int run_modal_dialog(const DialogSpec& spec, DialogProc proc, LParam param) {
     if (d && !d->dialog_ended()) {
         s.show_window(dialog, SW_SHOW);
         s.set_focus(focus_first && s.find(first) ? first : dialog);
-        // Its owner is disabled now and gets no mouse input to change the
-        // cursor it showed: while the dialog is up the page cannot be
-        // coloured, so the arrow shows wherever the mouse is.
+        // The owner is disabled now and hears no mouse input that could
+        // change the cursor: the arrow shows wherever the mouse is while
+        // the dialog is up.
         s.set_cursor(Cursor::system(SystemCursor::Arrow));
         Message m;
         for (;;) {
