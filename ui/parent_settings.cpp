@@ -32,7 +32,7 @@ constexpr uint32_t kQuitNowFace = 0xFFD84A;
 constexpr uint32_t kBarEmpty = 0xFFFFFF;
 constexpr uint32_t kBarFull = 0x4A90D9;
 
-constexpr int32_t kWidth = 620;
+constexpr int32_t kWidth = 640;
 constexpr int32_t kTitleHeight = 44;
 constexpr int32_t kMargin = 20;
 constexpr int32_t kRowHeight = 54;
@@ -149,8 +149,10 @@ void DrawControl(const DrawItem& item) {
     const Settings& s = CurrentSettings();
     const bool pushed = (item.item_state & ODS_SELECTED) != 0;
     const bool focused = (item.item_state & ODS_FOCUS) != 0;
-    if (item.control_id == kSettingsQuitNow) {
-        DrawFace(*item.dc, item.rect, kQuitNowFace, pushed, focused, "Quit now", kText);
+    if (item.control_id == kSettingsQuitNow || item.control_id == IDCANCEL) {
+        const bool quit = item.control_id == kSettingsQuitNow;
+        DrawFace(*item.dc, item.rect, quit ? kQuitNowFace : kPlainFace, pushed, focused, quit ? "Quit now" : "Close",
+                 kText);
         return;
     }
     for (const Row& row : kRows) {
@@ -279,7 +281,7 @@ bool ShowSettingsScreen(WindowHandle window) {
                           ButtonStyle::OwnerDraw, ""});
     spec.items.push_back({IDCANCEL,
                           Rect::from_size(kWidth - kMargin - kButtonWidth, buttons_top, kButtonWidth, kButtonHeight),
-                          ButtonStyle::DefaultPush, "Close"});
+                          ButtonStyle::OwnerDraw, ""});
 
     auto proc = [&](Window& dlg, uint32_t message, WParam wparam, LParam lparam) -> LResult {
         switch (message) {

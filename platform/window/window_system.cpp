@@ -41,10 +41,9 @@ void subtract(std::vector<Rect>& region, const Rect& cut) {
 bool is_mouse_message(uint32_t m) { return m >= WM_MOUSEFIRST && m <= WM_MOUSELAST; }
 
 // The character a key types (US layout), 0 for keys that type none. With
-// Ctrl held a letter types its control character and other keys none, so
-// a chord never reaches a letter's shortcut.
+// Ctrl held no key types one: a chord is a key, never a letter's shortcut.
 uint32_t character_for_key(uint32_t vk, bool shift, bool caps, bool ctrl) {
-    if (ctrl) return vk >= 'A' && vk <= 'Z' ? vk - 'A' + 1 : 0;
+    if (ctrl) return 0;
     if (vk >= 'A' && vk <= 'Z') return (shift != caps) ? vk : vk + ('a' - 'A');
     if (vk >= '0' && vk <= '9') {
         static const char shifted[] = ")!@#$%^&*(";

@@ -19,9 +19,9 @@
 namespace huepad::testing {
 namespace {
 
-// Where the settings screen's controls show: the screen is centred, 620 x
+// Where the settings screen's controls show: the screen is centred, 640 x
 // 404, its rows 54 apart below a 44-pixel title bar.
-constexpr int kDialogLeft = (1024 - 620) / 2;
+constexpr int kDialogLeft = (1024 - 640) / 2;
 constexpr int kDialogTop = (768 - 404) / 2;
 constexpr int RowY(int row) { return kDialogTop + 44 + 20 + 54 * row + 20; }
 constexpr int kSwitchX = kDialogLeft + 210 + 75;
@@ -29,7 +29,7 @@ constexpr int kDownX = kDialogLeft + 380 + 22;
 constexpr int kUpX = kDialogLeft + 572 + 22;
 constexpr int kQuitNowX = kDialogLeft + 20 + 70;
 constexpr int kBottomY = kDialogTop + 344 + 20;
-constexpr int kCloseX = kDialogLeft + 620 - 20 - 70;
+constexpr int kCloseX = kDialogLeft + 640 - 20 - 70;
 
 class SettingsProgramTest : public ProgramTest {
 protected:
@@ -129,6 +129,10 @@ TEST_F(SettingsProgramTest, TheChordOpensTheScreenAndEachControlChangesTheProgra
 
     OpenSettings();
     ASSERT_EQ(modal_dialog_depth(), 1) << "Ctrl+Shift+S";
+    Key(VK_ESCAPE);
+    ASSERT_EQ(modal_dialog_depth(), 0) << "Escape closes it";
+    OpenSettings();
+    ASSERT_EQ(modal_dialog_depth(), 1);
     struct Case {
         int x, y;
         const char* line;  // what the file then holds, last
