@@ -2,7 +2,7 @@
 # The real program's command line and window mode under an X server of
 # 1920 x 1080 (run under xvfb-run): a wrong option ends with 2 and starts
 # nothing; --windowed gives a window of the screen's size (1024 x 768) where
-# clicks land on what they show; F11 switches to full screen (the screen
+# clicks land on what they show, also once it is resized; F11 switches to full screen (the screen
 # scaled by 1.40625 and centred) and back, remembered in the settings file;
 # the settings screen opens on Ctrl+Shift+S (its screenshot is kept); Quit
 # ends with 0 and the page clicked is saved.
@@ -104,6 +104,23 @@ xdotool key F11
 wait_size 1024 768
 sleep 1
 grep -qx 'display = window' "$settings" || fail "F11 back not remembered: $(cat "$settings")"
+
+# Resized to 1280 x 720, the window shows the screen scaled by 0.9375 into
+# x 160..1120, and a click on colour family 3 lands there.
+xdotool windowsize "$window" 1280 720
+wait_size 1280 720
+sleep 1
+read -r wx wy _ _ < <(geometry)
+rx=$((wx + 160 + (376 + 30) * 960 / 1024)) ry=$((wy + (9 + 50) * 720 / 768))
+before="$(pixel "$rx" "$ry")"
+xdotool mousemove "$rx" "$ry" click 1
+sleep 0.5
+after="$(pixel "$rx" "$ry")"
+[ "$before" != "$after" ] || fail "a click on colour 3 in the resized window changed nothing ($before)"
+import -window root -depth 8 "$shots/window-resized-1280x720.png"
+xdotool windowsize "$window" 1024 768
+wait_size 1024 768
+sleep 1
 
 # Colour family 3, swatch 7 and a region of the page, clicked in the window:
 # the saved page is the pristine one with that region filled with code 92.
