@@ -200,7 +200,7 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
 
     ApplyAudioSettings(CurrentSettings());
     RegisterMainClass();
-    int exit_code = kExitFailed;
+    int exit_code = kExitOk;
     const WindowHandle window = CreateMainWindow(SW_SHOWNORMAL);
     if (window) {
         // The intro screen goes on the display now, before the synthesizer
@@ -229,6 +229,10 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
         if (audioParts.stream) audioParts.stream->fade_out();
         GetSoundEffects().StopWave();
         GetSoundEffects().detach_from(*mixer);
+    } else if (!endSessionPending) {
+        // The window could not be made, or its start-up failed (the timer):
+        // not the way a session ends.
+        exit_code = kExitFailed;
     }
     // Later copies are no longer heard once the window system is about to go.
     if (options.guard) options.guard->WithdrawMainWindow();
