@@ -99,7 +99,7 @@ int run_page_import(int argc, char** args) {
     std::printf("made page %d \"%s\" in %s: %d regions to colour, lines darker than %d\n", result.number,
                 request.title.c_str(), request.folder.c_str(), result.regions, result.threshold);
     for (const std::string& f : result.files) std::printf("  %s\n", f.c_str());
-    std::printf("it shows after the six pages the next time the program starts\n");
+    std::printf("it shows at the end of the ring of pages the next time the program starts\n");
     return 0;
 }
 

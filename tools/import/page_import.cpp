@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <map>
 
 #include "pages/load_pages.h"
@@ -405,12 +407,11 @@ ImportResult ImportPage(const ImportRequest& request) {
     const std::vector<uint8_t> a = make_strip(art, codes, !request.solution.empty());
     const std::vector<uint8_t> t = make_title(request.title);
 
-    struct stat st {};
-    if (::stat(request.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        if (::mkdir(request.folder.c_str(), 0755) != 0) {
-            result.error = request.folder + ": cannot make the page folder";
-            return result;
-        }
+    std::error_code made;
+    std::filesystem::create_directories(request.folder, made);
+    if (made || !std::filesystem::is_directory(request.folder)) {
+        result.error = request.folder + ": cannot make the page folder";
+        return result;
     }
     const int number = NextFreePageNumber(request.folder);
     if (number < 0) {
