@@ -113,6 +113,31 @@ TEST_F(FurtherPagesTest, AFurtherPageIsFilledAndKeptLikeTheSix) {
     EXPECT_EQ(table_page.pixel(px, py), 225) << "the page it was copied from is untouched";
 }
 
+TEST_F(FurtherPagesTest, SolveShowsTheFurtherPagesOwnFinishedPicture) {
+    CopyPage(2, 100);
+    // Its finished picture is another page's, so it is told apart from the
+    // picture of the page whose line art it has.
+    fs::copy_file(solveFileNames[4], PageFileName(kPageFolder, 100, 'c'), fs::copy_options::overwrite_existing);
+    StartToFirstPage();
+    Key(VK_UP);
+    ASSERT_EQ(GetPageCounter().GetPageFileNumber(), 100);
+    backend().type('s');
+    session().run_until_idle();
+    Click(376 + 64, 465 + 25);  // Yes
+    // The solution screen draws the solve layer at (396, 275).
+    auto shows = [&](const std::string& file) {
+        LoadPages solve;
+        if (!solve.LoadSolveBMP(file)) return false;
+        Bitmap expected(1024, 768);
+        solve.PaintSolveDib(expected.view(), 396, 275);
+        const int w = solve.solve_info().biWidth, h = solve.solve_info().biHeight;
+        return Describe(Compare(396, 275, expected, 396, 275, w, h)) == "same";
+    };
+    EXPECT_TRUE(shows(PageFileName(kPageFolder, 100, 'c')));
+    EXPECT_FALSE(shows(solveFileNames[2]));
+    EXPECT_TRUE(m_boxes.empty());
+}
+
 TEST_F(FurtherPagesTest, DamagedAndHalfTherePagesAreSkipped) {
     CopyPage(1, 100);
     CopyPage(2, 101);

@@ -372,7 +372,8 @@ TEST(Generator, SameSourcesGiveTheSameBytes) {
             ++compared;
         }
     }
-    EXPECT_EQ(compared, 31 + 8 + 224 + 38 + 18);
+    // Pictures, waves, the six pages' three files, the book's twelve pages of four.
+    EXPECT_EQ(compared, 31 + 8 + 224 + 38 + 18 + 12 * 4);
     fs::remove_all(out);
 }
 
