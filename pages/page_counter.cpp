@@ -18,31 +18,16 @@ namespace huepad {
 const int32_t pageNumbers[kPageCount] = {6, 11, 14, 22, 49, 0};
 
 const char* const topFileNames[kPageCount + 1] = {
-    "SaveK001/p0006a.hpk",
-    "SaveK001/p0011a.hpk",
-    "SaveK001/p0014a.hpk",
-    "SaveK001/p0022a.hpk",
-    "SaveK001/p0049a.hpk",
-    "SaveK001/p0000a.hpk",
-    nullptr,
+    "SaveK001/p0006a.hpk", "SaveK001/p0011a.hpk", "SaveK001/p0014a.hpk", "SaveK001/p0022a.hpk",
+    "SaveK001/p0049a.hpk", "SaveK001/p0000a.hpk", nullptr,
 };
 const char* const colFileNames[kPageCount + 1] = {
-    "SaveK001/p0006b.hpk",
-    "SaveK001/p0011b.hpk",
-    "SaveK001/p0014b.hpk",
-    "SaveK001/p0022b.hpk",
-    "SaveK001/p0049b.hpk",
-    "SaveK001/p0000b.hpk",
-    nullptr,
+    "SaveK001/p0006b.hpk", "SaveK001/p0011b.hpk", "SaveK001/p0014b.hpk", "SaveK001/p0022b.hpk",
+    "SaveK001/p0049b.hpk", "SaveK001/p0000b.hpk", nullptr,
 };
 const char* const solveFileNames[kPageCount + 1] = {
-    "SaveK001/p0006c.hpk",
-    "SaveK001/p0011c.hpk",
-    "SaveK001/p0014c.hpk",
-    "SaveK001/p0022c.hpk",
-    "SaveK001/p0049c.hpk",
-    "SaveK001/p0000c.hpk",
-    nullptr,
+    "SaveK001/p0006c.hpk", "SaveK001/p0011c.hpk", "SaveK001/p0014c.hpk", "SaveK001/p0022c.hpk",
+    "SaveK001/p0049c.hpk", "SaveK001/p0000c.hpk", nullptr,
 };
 
 int32_t PageCounter::m_CurrentPage = 0;

@@ -66,8 +66,7 @@ TEST(PageCounter, LogsTheIndexBeforeTheStep) {
 TEST(PageTable, NamesFollowThePageNumbers) {
     for (int i = 0; i < kPageCount; ++i) {
         char name[32];
-        for (const auto& [column, letter] :
-             {std::pair{topFileNames, 'a'}, {colFileNames, 'b'}, {solveFileNames, 'c'}}) {
+        for (const auto& [column, letter] : {std::pair{topFileNames, 'a'}, {colFileNames, 'b'}, {solveFileNames, 'c'}}) {
             std::snprintf(name, sizeof name, "SaveK001/p%04d%c.hpk", pageNumbers[i], letter);
             EXPECT_STREQ(column[i], name) << "index " << i;
         }
