@@ -498,6 +498,31 @@ TEST(LineArt, RegionsTooSmallToHitBecomeLine) {
     for (const auto& r : art.regions) EXPECT_GE(r.area, kMinRegionArea);
 }
 
+TEST(LineArt, HairlinesComeOutThreePixelsWideAndBoldLinesAsTheyWere) {
+    struct Case {
+        const char* name;
+        int width;     // of the drawn lines
+        int expected;  // across a line in the result
+    };
+    const Case cases[] = {{"a hairline", 1, 3}, {"two pixels", 2, 4}, {"bold", 5, 5}};
+    for (const Case& c : cases) {
+        // A frame round the middle of a 160 x 100 sheet.
+        const int w = 160, h = 100;
+        std::vector<uint8_t> grey(static_cast<size_t>(w) * h, 255);
+        for (int y = 20; y < 80; ++y)
+            for (int x = 30; x < 130; ++x) {
+                const bool edge = x < 30 + c.width || x >= 130 - c.width || y < 20 + c.width || y >= 80 - c.width;
+                if (edge) grey[static_cast<size_t>(y) * w + x] = 0;
+            }
+        const LineArt art = MakeLineArt(grey, w, h, -1);
+        ASSERT_EQ(art.problem, "") << c.name;
+        int across = 0;
+        for (int x = 0; x < 60; ++x) across += art.art[static_cast<size_t>(50) * w + x] == kLineIndex;
+        EXPECT_EQ(across, c.expected) << c.name;
+        EXPECT_EQ(art.regions.size(), 2u) << c.name;
+    }
+}
+
 TEST(LineArt, LinesComeOutAsFourConnectedBarriersWithoutCornerSteps) {
     // A line of single pixels stepping diagonally across the page, and a
     // frame of corner-touching pixels round a square.

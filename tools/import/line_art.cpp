@@ -183,6 +183,18 @@ LineArt MakeLineArt(const std::vector<uint8_t>& grey, int width, int height, int
         return out;
     }
     line = Morph(Morph(line, width, height, kGapRadius, true), width, height, kGapRadius, false);
+    // Hairlines (a fine pen, a picture scaled down) are hard to see and to
+    // keep clear of: when hardly any line pixel has line on all four sides,
+    // the lines are drawn a pixel wider each way.
+    size_t inner = 0, all = 0;
+    for (int y = 1; y + 1 < height; ++y)
+        for (int x = 1; x + 1 < width; ++x) {
+            const size_t i = static_cast<size_t>(y) * width + x;
+            if (!line[i]) continue;
+            ++all;
+            inner += line[i - 1] && line[i + 1] && line[i - width] && line[i + width];
+        }
+    if (inner * 5 < all) line = Morph(line, width, height, 1, true);
     MakeFourConnected(line, width, height);
 
     // Regions too small to hit become line; what is left is labelled anew.

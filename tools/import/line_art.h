@@ -6,7 +6,8 @@
 //   1. threshold: darker than the threshold is a line (chosen from the
 //      picture's histogram unless given);
 //   2. specks: dark blots too small to be part of a drawing are dropped;
-//   3. gaps: small gaps between line ends are closed;
+//   3. gaps: small gaps between line ends are closed, and hairlines made
+//      three pixels wide;
 //   4. barriers: where two line pixels touch only at a corner, the corner is
 //      filled, so the 4-connected fill never slips between them;
 //   5. small regions: a region a child cannot hit becomes line.
