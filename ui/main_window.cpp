@@ -64,8 +64,21 @@ void DrawFurtherPageTitle(DeviceContext& dc, int index, int32_t number) {
         title.layer = std::make_unique<LoadPages>();
         const std::string name = RingFileName(index, 't');
         FileSource file(name);
-        // The title picture is optional: without one the card stays empty.
-        if (file.is_open()) title.layer->LoadTopFrom(file, name);
+        // The title picture is optional and only decoration: without one, or
+        // with one that is not a small true-colour picture, the card stays
+        // empty and the log says why; no message interrupts the page.
+        uint8_t header[kFileHeaderSize + kInfoHeaderSize] = {};
+        const bool whole_header = file.is_open() && file.read_at(0, header, sizeof header) == sizeof header;
+        const BitmapFileHeader bmf = DecodeFileHeader(header);
+        const BitmapInfoHeader bih = DecodeInfoHeader(header + kFileHeaderSize);
+        const bool fits = bih.biWidth > 0 && bih.biWidth <= kTitleWidth && bih.biHeight > 0 &&
+                          bih.biHeight <= kTitleHeight && (bih.biBitCount == 24 || bih.biBitCount == 32);
+        if (whole_header && bmf.bfType == BFTYPE && fits &&
+            static_cast<uint64_t>(dib_stride(bih.biWidth, bih.biBitCount)) * static_cast<uint64_t>(bih.biHeight) <=
+                kMaxHeldBytesPerFileByte * file.size())
+            title.layer->LoadTopFrom(file, name);
+        else if (file.is_open())
+            Log("DrawTitle : %s is not a title picture, the card stays empty", name.c_str());
     }
     const BitmapInfoHeader& info = title.layer->top_info();
     if (title.layer->top_pixels().empty() || info.biWidth > kTitleWidth || info.biHeight > kTitleHeight) return;

@@ -81,6 +81,39 @@ TEST_F(FurtherPagesTest, DownGoesRoundTheSixAndThreeFurtherPagesAndUpComesBack) 
     EXPECT_EQ(screen().screen_pixel(414 + 98, 705 + 20) & 0xFFFFFF, 0x2080C0u) << "page 100's own title";
 }
 
+TEST_F(FurtherPagesTest, ATitlePictureThatIsNotOneLeavesTheCardEmptyWithoutAMessage) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const std::string words = "BM not a title";
+    const std::vector<uint32_t> wide(300 * 40, 0x2080C0);
+    std::vector<uint8_t> cut = EncodeTrueColourFile(196, 40, 24, std::vector<uint32_t>(196 * 40, 0x2080C0));
+    cut.resize(60);
+    const Case cases[] = {
+        {"not a page file", std::vector<uint8_t>(words.begin(), words.end())},
+        {"wider than the card", EncodeTrueColourFile(300, 40, 24, wide)},
+        {"header claiming far more than the file holds", cut},
+        {"empty", {}},
+    };
+    const Bitmap titles = LoadBitmapResource("Titles");
+    for (const Case& c : cases) {
+        CopyPage(1, 100);
+        ASSERT_TRUE(WriteFileAtomically(PageFileName(kPageFolder, 100, 't'), c.bytes)) << c.name;
+        StartToFirstPage();
+        Key(VK_UP);
+        ASSERT_EQ(GetPageCounter().GetPageFileNumber(), 100) << c.name;
+        EXPECT_EQ(Describe(Compare(414, 705, titles, 0, 40 * 50, 195, 40)), "same") << c.name << ": the empty card";
+        EXPECT_TRUE(m_boxes.empty()) << c.name << ": " << (m_boxes.empty() ? "" : m_boxes[0].text);
+        backend().type('q');
+        session().run_until_idle();
+        ClickClosingScreenQuit();
+        ASSERT_TRUE(session().ended()) << c.name;
+        m_session.reset();
+        while (GetPageCounter().GetPageNumber() != 0) ++GetPageCounter();
+    }
+}
+
 TEST_F(FurtherPagesTest, AFurtherPageIsFilledAndKeptLikeTheSix) {
     CopyPage(0, 100);
     StartToFirstPage();
