@@ -13,8 +13,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 #include <map>
+#include <system_error>
 
 #include "pages/load_pages.h"
 #include "pages/page_counter.h"
@@ -49,19 +49,19 @@ struct Surface {
     }
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
-    uint32_t pixel(int x, int y) {
-        cairo_surface_flush(s);
-        const unsigned char* row =
-            cairo_image_surface_get_data(s) + static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s);
-        uint32_t v;
-        std::memcpy(&v, row + 4 * x, 4);
-        return v & 0xFFFFFF;
-    }
+    // Every pixel as 0xRRGGBB, top row first.
     std::vector<uint32_t> pixels() {
+        cairo_surface_flush(s);
         const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
         std::vector<uint32_t> out(static_cast<size_t>(w) * h);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) out[static_cast<size_t>(y) * w + x] = pixel(x, y);
+            for (int x = 0; x < w; ++x) {
+                uint32_t v;
+                std::memcpy(&v, data + static_cast<ptrdiff_t>(y) * stride + 4 * x, 4);
+                out[static_cast<size_t>(y) * w + x] = v & 0xFFFFFF;
+            }
         return out;
     }
 };
@@ -221,10 +221,7 @@ int NextFreePageNumber(const std::string& folder) {
 
 namespace {
 
-std::vector<uint8_t> encode(Surface& surface, int w, int h) {
-    (void)surface.pixel(0, 0);
-    return EncodeTrueColourFile(w, h, 24, surface.pixels());
-}
+std::vector<uint8_t> encode(Surface& surface, int w, int h) { return EncodeTrueColourFile(w, h, 24, surface.pixels()); }
 
 // The strip above the page: the main colours as crayon hints, or, with no
 // colours to give, a small picture of the drawing.
