@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_codes.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "dialogs/drawbrdr.h"
@@ -28,6 +29,7 @@
 #include "sound/sound_effects.h"
 #include "tests/common/hostile_files.h"
 #include "tests/program/expected_screen.h"
+#include "app/exit_codes.h"
 #include "tests/program/program_fixture.h"
 #include "ui/buttons.h"
 #include "ui/resource_images.h"
@@ -343,6 +345,7 @@ TEST_F(ProgramTest, ArrowOverEveryDialogAndBoxAndTheCrayonAgainOverThePageAfter)
          VK_ESCAPE,
          true},
         {"a message box", [&] { backend().key(VK_DOWN); }, {512, 384}, VK_RETURN, true},
+        {"the settings screen", [&] { backend().key('S', true, true); }, {512, 384}, VK_ESCAPE, true},
         {"the closing screen", [&] { backend().type('q'); }, {512, 300}, 0, false},
     };
     for (const Case& c : cases) {
@@ -443,7 +446,7 @@ TEST_F(ProgramTest, NoPageLoadsShowsTheMessageAndEndsWithoutWritingAPage) {
     backend().key(VK_RETURN);
     session().run_until_idle();
     EXPECT_TRUE(session().ended());
-    EXPECT_EQ(session().exit_code(), 0);
+    EXPECT_EQ(session().exit_code(), kExitNoPages);
     std::vector<std::pair<fs::path, fs::file_time_type>> after;
     for (const auto& e : fs::directory_iterator("SaveK001")) after.emplace_back(e.path(), e.last_write_time());
     std::sort(before.begin(), before.end());
@@ -461,7 +464,7 @@ TEST_F(ProgramTest, TimerThatCannotStartEndsTheProgramAfterItsMessage) {
     backend().key(VK_RETURN);
     session().run_until_idle();
     EXPECT_TRUE(session().ended());
-    EXPECT_EQ(session().exit_code(), 0);
+    EXPECT_EQ(session().exit_code(), kExitFailed);
     EXPECT_EQ(appState, StateFirstPaint) << "nothing was painted";
 }
 
