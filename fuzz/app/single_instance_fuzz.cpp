@@ -140,9 +140,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     if (size < 1) return 0;
     switch (data[0] % 3) {
-        case 0: CellFromDeadCopy(lock, data + 1, size - 1); break;
-        case 1: CellFromLiveCopy(lock, data + 1, size - 1); break;
-        default: RequestBytes(lock, data + 1, size - 1); break;
+        case 0:
+            CellFromDeadCopy(lock, data + 1, size - 1);
+            break;
+        case 1:
+            CellFromLiveCopy(lock, data + 1, size - 1);
+            break;
+        default:
+            RequestBytes(lock, data + 1, size - 1);
+            break;
     }
     return 0;
 }

@@ -26,7 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteWholeFile(home / ".config" / "user-dirs.dirs", data, size);
     const std::string folder = PicturesFolder();
     struct stat st {};
-    if (folder.empty() || folder.front() != '/' || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        std::abort();
+    if (folder.empty() || folder.front() != '/' || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) std::abort();
     return 0;
 }

@@ -46,10 +46,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const CatalogueEntry* entry = nullptr;
     switch (which) {
-        case 0: entry = resources::find_bitmap("Titles"); break;
-        case 1: entry = resources::find_bitmap(101); break;
-        case 2: entry = resources::find_cursor("EditCursor"); break;
-        default: entry = resources::find_icon("HPDIcon"); break;
+        case 0:
+            entry = resources::find_bitmap("Titles");
+            break;
+        case 1:
+            entry = resources::find_bitmap(101);
+            break;
+        case 2:
+            entry = resources::find_cursor("EditCursor");
+            break;
+        default:
+            entry = resources::find_icon("HPDIcon");
+            break;
     }
     if (!entry) std::abort();
     const std::filesystem::path path = resources::path_of(*entry);

@@ -58,8 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!loaded) return 0;
     const WaveEffect* effect = effects.wave(7);
     if (!effect || !effect->clip || effect->clip->channels != format->channels ||
-        effect->clip->sample_rate != format->sample_rate ||
-        effect->clip->frames() != format->frames)
+        effect->clip->sample_rate != format->sample_rate || effect->clip->frames() != format->frames)
         std::abort();
 
     WaveVoice& voice = effects.voice();
