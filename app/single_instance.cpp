@@ -31,7 +31,7 @@ constexpr char kAnswer = 'k';
 constexpr int kAnswerWaitMs = 500;
 // A later copy sends its request at once; a peer that takes longer holds up
 // the copies behind it, which wait kAnswerWaitMs each.
-constexpr int kRequestWaitMs = 100;
+constexpr int kRequestWaitMs = 250;
 
 std::string ToHex(size_t v) {
     char text[2 * sizeof v + 1];
