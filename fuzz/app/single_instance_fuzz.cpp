@@ -48,6 +48,13 @@ struct Heard {
     }
 };
 
+// A later copy waits only so long for the first copy's answer and then ends
+// anyway; the first copy still hears the request, later on a loaded machine.
+bool HeardOnce(const Heard& heard) {
+    for (int i = 0; i < 5000 && heard.count.load() == 0; ++i) usleep(1000);
+    return heard.count.load() == 1;
+}
+
 uint32_t Word(const uint8_t* p) {
     uint32_t w = 0;
     std::memcpy(&w, p, sizeof w);
@@ -80,7 +87,7 @@ void CellFromDeadCopy(const std::string& lock, const uint8_t* data, size_t size)
     Heard heard;
     first.PublishMainWindow(kWindow, heard.callback());
     huepad::SingleInstanceGuard later;
-    if (later.TryAcquire(kName) || heard.count.load() != 1 || heard.window.load() != kWindow) std::abort();
+    if (later.TryAcquire(kName) || !HeardOnce(heard) || heard.window.load() != kWindow) std::abort();
 }
 
 void CellFromLiveCopy(const std::string& lock, const uint8_t* data, size_t size) {
@@ -95,7 +102,7 @@ void CellFromLiveCopy(const std::string& lock, const uint8_t* data, size_t size)
     const uint32_t cell = Word(data);
     huepad::SingleInstanceGuard later;
     if (later.TryAcquire(kName)) std::abort();
-    if (heard.count.load() != (cell != 0 ? 1 : 0) || (cell != 0 && heard.window.load() != cell)) std::abort();
+    if (cell == 0 ? heard.count.load() != 0 : !HeardOnce(heard) || heard.window.load() != cell) std::abort();
 }
 
 void RequestBytes(const std::string& lock, const uint8_t* data, size_t size) {
