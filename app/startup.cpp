@@ -2,10 +2,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <future>
 #include <string>
 
-#include "util/diagnostics.h"
 #include "app/display_mode.h"
 #include "app/single_instance.h"
 #include "dialogs/drawbrdr.h"
@@ -25,6 +25,8 @@
 #include "ui/main_window.h"
 #include "ui/resource_images.h"
 #include "ui/ui_state.h"
+#include "util/diagnostics.h"
+#include "util/translation.h"
 
 namespace huepad {
 
@@ -113,6 +115,13 @@ void ResetButtonSlots() {
 }
 
 }  // namespace
+
+void ChooseLanguageFromEnvironment() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::string language = LoadTranslations(LocaleFolders(exe.parent_path()), LanguagesFromEnvironment());
+    Log("language: %s", language.c_str());
+}
 
 SingleInstanceGuard& GetSingleInstanceGuard() { return singleInstanceGuard; }
 
@@ -243,6 +252,9 @@ int WinMain() {
     // mid-colouring: the libraries print warnings now and then.
     std::signal(SIGPIPE, SIG_IGN);
     InitLogSwitchFromEnvironment();
+    // Before any thread starts, so every later text is read from a finished
+    // catalogue.
+    ChooseLanguageFromEnvironment();
     char name[64];
     BuildMutexName(name);
     if (!singleInstanceGuard.TryAcquire(name)) return 0;

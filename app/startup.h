@@ -53,6 +53,11 @@ struct ProgramOptions {
 // message loop; returns the exit code (0). The caller has taken the guard.
 int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options);
 
+// Loads the catalogue of the language the environment asks for (LANGUAGE,
+// LC_ALL, LC_MESSAGES, LANG) from beside the program or its installed share
+// folder; English when there is none.
+void ChooseLanguageFromEnvironment();
+
 // The entry: guard, back end chosen from the environment, RunProgram.
 // Returns the process exit code, 0 on every path.
 int WinMain();
