@@ -7,7 +7,7 @@ out="${1:-$root/po/huepad-k.pot}"
 cd "$root"
 list="$(mktemp)"
 trap 'rm -f "$list"' EXIT
-find app dialogs pages platform print ui util music sound \( -name '*.cpp' -o -name '*.h' \) | LC_ALL=C sort >"$list"
+find app dialogs pages platform print settings ui util music sound \( -name '*.cpp' -o -name '*.h' \) | LC_ALL=C sort >"$list"
 xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=Tr --keyword=TR_NOOP \
   --keyword=TrFormat:1 --flag=TrFormat:1:c-format \
   --package-name=huepad-k --msgid-bugs-address=https://huepad-k.github.io \
