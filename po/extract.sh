@@ -12,3 +12,6 @@ xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=Tr --keyword=TR_N
   --keyword=TrFormat:1 --flag=TrFormat:1:c-format \
   --package-name=huepad-k --msgid-bugs-address=https://huepad-k.github.io \
   --sort-by-file --add-location=file --files-from="$list" -o "$out"
+# The menu entry's Name, GenericName, Comment and Keywords.
+xgettext --language=Desktop --join-existing --sort-by-file --add-location=file \
+  --package-name=huepad-k resources/huepad-k.desktop -o "$out"
