@@ -2,10 +2,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <future>
 #include <string>
 
-#include "util/diagnostics.h"
 #include "app/display_mode.h"
 #include "app/exit_codes.h"
 #include "app/program_settings.h"
@@ -29,6 +29,8 @@
 #include "ui/parent_settings.h"
 #include "ui/resource_images.h"
 #include "ui/ui_state.h"
+#include "util/diagnostics.h"
+#include "util/translation.h"
 
 namespace huepad {
 
@@ -117,6 +119,13 @@ void ResetButtonSlots() {
 }
 
 }  // namespace
+
+void ChooseLanguageFromEnvironment() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::string language = LoadTranslations(LocaleFolders(exe.parent_path()), LanguagesFromEnvironment());
+    Log("language: %s", language.c_str());
+}
 
 SingleInstanceGuard& GetSingleInstanceGuard() { return singleInstanceGuard; }
 
@@ -255,6 +264,9 @@ int WinMain(const CommandLine& command_line) {
     // mid-colouring: the libraries print warnings now and then.
     std::signal(SIGPIPE, SIG_IGN);
     InitLogSwitchFromEnvironment();
+    // Before any thread starts, so every later text is read from a finished
+    // catalogue.
+    ChooseLanguageFromEnvironment();
     LoadProgramSettings(command_line);
     char name[64];
     BuildMutexName(name);

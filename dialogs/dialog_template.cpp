@@ -4,6 +4,7 @@
 #include <new>
 
 #include "util/diagnostics.h"
+#include "util/translation.h"
 
 namespace huepad {
 
@@ -259,7 +260,7 @@ int RunTemplateDialog(int kind, const DialogRun& run, DialogBaseUnits units) {
     std::optional<DialogLayout> layout;
     if (built) layout = ReadDialogTemplate(built->block.data(), built->size, units);
     if (!layout) {
-        ShowMessageBox("Insufficient memory.", LoadResString(5, 1), MB_OK);
+        ShowMessageBox(Tr("Insufficient memory."), LoadResString(5, 1), MB_OK);
         return 0;
     }
     ClearLastError();

@@ -11,6 +11,7 @@
 #include "pages/palette.h"
 #include "util/bitmap_blit.h"
 #include "util/diagnostics.h"
+#include "util/translation.h"
 
 namespace huepad {
 
@@ -69,7 +70,7 @@ void show_layer_box(uint16_t text_id, const std::string& name) {
         std::snprintf(text, sizeof text, "%s", LoadResString(text_id, 0));
     std::string shown = text;
     // A parent reading the box learns which page it is about.
-    if (const char* title = PageTitleOfFile(name.c_str())) shown += std::string("\n\nPage: ") + title;
+    if (const char* title = PageTitleOfFile(name.c_str())) shown += "\n\n" + TrFormat("Page: %s", title);
     const std::string caption = LoadResString(kStringCaption, 1);
     ShowMessageBox(shown, caption, text_id == kStringMissing ? (MB_OK | MB_ICONEXCLAMATION) : MB_OK);
 }

@@ -7,7 +7,6 @@
 #include <system_error>
 #include <vector>
 
-#include "util/diagnostics.h"
 #include "pages/load_pages.h"
 #include "platform/window/dialog.h"
 #include "platform/window/termination.h"
@@ -16,6 +15,8 @@
 #include "print/print_dialog.h"
 #include "ui/main_window.h"
 #include "ui/ui_state.h"
+#include "util/diagnostics.h"
+#include "util/translation.h"
 
 namespace huepad {
 
@@ -95,7 +96,7 @@ std::unique_ptr<PrintDevice> CPrinter::GetPrinterDC(WindowHandle owner) {
     }
     if (destinations.empty()) {
         pdfFolder = PicturesFolder();
-        entries.push_back("No printer: save the page as a PDF file in " + pdfFolder);
+        entries.push_back(TrFormat("No printer: save the page as a PDF file in %s", pdfFolder));
     }
     ws.set_cursor(currentCursor);
     const std::optional<size_t> chosen = ShowPrintDialog(owner, entries, initial);
@@ -238,10 +239,10 @@ int CPrinter::PrintCurrentPage(WindowHandle owner, const char* documentName) {
         // Nothing to tell: the program is on its way out.
     } else if (!savedFile.empty()) {
         Log("CPrinter::CPrinter: saved %s", savedFile.c_str());
-        ShowMessageBox("There is no printer, so the page was saved as a PDF file:\n\n" + savedFile, "Huepad",
+        ShowMessageBox(TrFormat("There is no printer, so the page was saved as a PDF file:\n\n%s", savedFile), "Huepad",
                        MB_OK | MB_ICONASTERISK);
     } else if (failed) {
-        ShowMessageBox("The page could not be printed." + (failure.empty() ? std::string() : "\n\n" + failure),
+        ShowMessageBox(Tr("The page could not be printed.") + (failure.empty() ? std::string() : "\n\n" + failure),
                        "Huepad", MB_OK | MB_ICONEXCLAMATION);
     }
 

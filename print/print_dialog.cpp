@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/window/dialog.h"
+#include "util/translation.h"
 
 namespace huepad {
 
@@ -92,7 +93,7 @@ std::optional<size_t> ShowPrintDialog(WindowHandle owner, const std::vector<std:
     spec.owner = owner;
     spec.rect = Rect::from_size((kScreenWidth - kWidth) / 2, (kScreenHeight - height) / 2, kWidth, height);
     spec.background = kFace;
-    spec.title = "Print";
+    spec.title = Tr("Print");
     for (int32_t row = 0; row < rows; ++row)
         spec.items.push_back(
             {kPrintDialogFirstEntry + row,
@@ -101,10 +102,10 @@ std::optional<size_t> ShowPrintDialog(WindowHandle owner, const std::vector<std:
     const int32_t buttons_top = height - kMargin - kButtonHeight;
     spec.items.push_back(
         {IDOK, Rect::from_size(kWidth - kMargin - 2 * kButtonWidth - 12, buttons_top, kButtonWidth, kButtonHeight),
-         ButtonStyle::DefaultPush, "Print"});
+         ButtonStyle::DefaultPush, Tr("Print")});
     spec.items.push_back({IDCANCEL,
                           Rect::from_size(kWidth - kMargin - kButtonWidth, buttons_top, kButtonWidth, kButtonHeight),
-                          ButtonStyle::Push, "Cancel"});
+                          ButtonStyle::Push, Tr("Cancel")});
 
     auto proc = [&](Window& dlg, uint32_t message, WParam wparam, LParam lparam) -> LResult {
         switch (message) {
@@ -120,12 +121,12 @@ std::optional<size_t> ShowPrintDialog(WindowHandle owner, const std::vector<std:
                 dc->set_background_mode(BackgroundMode::Transparent);
                 const Font* old = dc->select_font(&title_font());
                 dc->set_text_colour(kTitleText);
-                dc->draw_text_in({kMargin, 0, r.right - kMargin, kTitleHeight}, "Print", DT_LEFT | DT_VCENTER);
+                dc->draw_text_in({kMargin, 0, r.right - kMargin, kTitleHeight}, Tr("Print"), DT_LEFT | DT_VCENTER);
                 dc->select_font(&text_font());
                 dc->set_text_colour(kText);
-                dc->draw_text_in(
-                    {kMargin, kTitleHeight + kMargin, r.right - kMargin, list_top},
-                    entries.size() == 1 ? "The page goes to:" : "Choose where the page goes:", DT_LEFT | DT_VCENTER);
+                dc->draw_text_in({kMargin, kTitleHeight + kMargin, r.right - kMargin, list_top},
+                                 entries.size() == 1 ? Tr("The page goes to:") : Tr("Choose where the page goes:"),
+                                 DT_LEFT | DT_VCENTER);
                 dc->select_font(old);
                 return 1;
             }

@@ -11,6 +11,7 @@ packages=(
   libgdk-pixbuf-2.0-dev   # page-import reads PNG and JPEG pictures with it
   fonts-liberation fonts-sil-andika fonts-dejavu-core
   abcmidi
+  gettext   # msgfmt compiles the translations; xgettext checks they cover every text
   file   # the package build (cpack) tells programs from other files with it
 )
 if [ "${1:-}" = "--test" ]; then

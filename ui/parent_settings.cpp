@@ -11,6 +11,7 @@
 #include "ui/ui_state.h"
 #include "util/audio_level.h"
 #include "util/diagnostics.h"
+#include "util/translation.h"
 
 namespace huepad {
 
@@ -70,11 +71,13 @@ struct Row {
     int32_t down_id, up_id;
 };
 constexpr Row kRows[] = {
-    {"Music", SettingKey::Music, kSettingsMusicSwitch, SettingKey::MusicVolume, kSettingsMusicDown, kSettingsMusicUp},
-    {"Sounds", SettingKey::Sound, kSettingsSoundSwitch, SettingKey::SoundVolume, kSettingsSoundDown, kSettingsSoundUp},
-    {"Screen", SettingKey::Display, kSettingsDisplaySwitch, SettingKey::Display, 0, 0},
-    {"Printing", SettingKey::Print, kSettingsPrintSwitch, SettingKey::Print, 0, 0},
-    {"Quitting", SettingKey::Quit, kSettingsQuitSwitch, SettingKey::Quit, 0, 0},
+    {TR_NOOP("Music"), SettingKey::Music, kSettingsMusicSwitch, SettingKey::MusicVolume, kSettingsMusicDown,
+     kSettingsMusicUp},
+    {TR_NOOP("Sounds"), SettingKey::Sound, kSettingsSoundSwitch, SettingKey::SoundVolume, kSettingsSoundDown,
+     kSettingsSoundUp},
+    {TR_NOOP("Screen"), SettingKey::Display, kSettingsDisplaySwitch, SettingKey::Display, 0, 0},
+    {TR_NOOP("Printing"), SettingKey::Print, kSettingsPrintSwitch, SettingKey::Print, 0, 0},
+    {TR_NOOP("Quitting"), SettingKey::Quit, kSettingsQuitSwitch, SettingKey::Quit, 0, 0},
 };
 constexpr int32_t kRowCount = static_cast<int32_t>(std::size(kRows));
 
@@ -98,8 +101,8 @@ bool Switched(const Settings& s, SettingKey key) {
 }
 
 const char* SwitchText(SettingKey key, bool on) {
-    if (key == SettingKey::Display) return on ? "Full screen" : "Window";
-    return on ? "On" : "Off";
+    if (key == SettingKey::Display) return on ? Tr("Full screen") : Tr("Window");
+    return on ? Tr("On") : Tr("Off");
 }
 
 int Volume(const Settings& s, SettingKey key) {
@@ -151,8 +154,8 @@ void DrawControl(const DrawItem& item) {
     const bool focused = (item.item_state & ODS_FOCUS) != 0;
     if (item.control_id == kSettingsQuitNow || item.control_id == IDCANCEL) {
         const bool quit = item.control_id == kSettingsQuitNow;
-        DrawFace(*item.dc, item.rect, quit ? kQuitNowFace : kPlainFace, pushed, focused, quit ? "Quit now" : "Close",
-                 kText);
+        DrawFace(*item.dc, item.rect, quit ? kQuitNowFace : kPlainFace, pushed, focused,
+                 quit ? Tr("Quit now") : Tr("Close"), kText);
         return;
     }
     for (const Row& row : kRows) {
@@ -185,14 +188,14 @@ void DrawScreen(Window& dlg, DeviceContext& dc) {
     dc.set_background_mode(BackgroundMode::Transparent);
     const Font* old = dc.select_font(&title_font());
     dc.set_text_colour(kTitleText);
-    dc.draw_text_in({kMargin, 0, r.right - kMargin, kTitleHeight}, "Settings for parents", DT_LEFT | DT_VCENTER);
+    dc.draw_text_in({kMargin, 0, r.right - kMargin, kTitleHeight}, Tr("Settings for parents"), DT_LEFT | DT_VCENTER);
     dc.select_font(&text_font());
     for (int32_t i = 0; i < kRowCount; ++i) {
         const Row& row = kRows[i];
         const bool locked = IsLocked(CurrentSettingLocks(), row.key);
         const int32_t top = row_top(i);
         dc.set_text_colour(locked ? kLockedText : kText);
-        const std::string label = std::string(row.label) + (locked ? " (locked)" : "");
+        const std::string label = locked ? TrFormat("%s (locked)", Tr(row.label)) : std::string(Tr(row.label));
         dc.draw_text_in({kMargin, top, kSwitchLeft - 8, top + kControlHeight}, label, DT_LEFT | DT_VCENTER);
         if (!row.down_id) continue;
         // The volume as a bar between its buttons, a tenth per step.
@@ -265,7 +268,7 @@ bool ShowSettingsScreen(WindowHandle window) {
     spec.owner = window;
     spec.rect = Rect::from_size((kScreenWidth - kWidth) / 2, (kScreenHeight - height) / 2, kWidth, height);
     spec.background = kFace;
-    spec.title = "Settings for parents";
+    spec.title = Tr("Settings for parents");
     for (int32_t i = 0; i < kRowCount; ++i) {
         const Row& row = kRows[i];
         const int32_t top = row_top(i);

@@ -13,6 +13,7 @@
 
 #include "util/clock.h"
 #include "util/regular_file.h"
+#include "util/translation.h"
 
 namespace huepad {
 
@@ -101,17 +102,18 @@ struct StringEntry {
 };
 // The program's string table. Id 3 has two spaces after "resolution.".
 constexpr StringEntry kStringTable[] = {
-    {1, "Start Up"},
-    {2, "Could not start timer."},
+    {1, TR_NOOP("Start Up")},
+    {2, TR_NOOP("Could not start timer.")},
     {3,
-     "This program is designed to run full-screen at 1024x768 resolution.  Change your display to this setting and "
-     "then restart the program."},
-    {4, "Video Display Message"},
-    {5, "Huepad"},
-    {6, "This is not a bitmap file."},
-    {7, "This is not a huepad page."},
-    {8, "The file %s is missing."},
-    {9, "All of the huepad pages are missing or damaged. The program is unusable."},
+     TR_NOOP(
+         "This program is designed to run full-screen at 1024x768 resolution.  Change your display to this setting and "
+         "then restart the program.")},
+    {4, TR_NOOP("Video Display Message")},
+    {5, TR_NOOP("Huepad")},
+    {6, TR_NOOP("This is not a bitmap file.")},
+    {7, TR_NOOP("This is not a huepad page.")},
+    {8, TR_NOOP("The file %s is missing.")},
+    {9, TR_NOOP("All of the huepad pages are missing or damaged. The program is unusable.")},
 };
 char g_string_buffers[2][512];
 }  // namespace
@@ -121,8 +123,9 @@ char* LoadResString(uint16_t id, int buffer) {
     out[0] = '\0';
     for (const StringEntry& entry : kStringTable) {
         if (entry.id != id) continue;
-        // Limit 511 with the terminator counted: at most 510 characters.
-        std::strncpy(out, entry.text, 510);
+        // In the chosen language. Limit 511 with the terminator counted: at most
+        // 510 characters.
+        std::strncpy(out, Tr(entry.text), 510);
         out[510] = '\0';
         break;
     }

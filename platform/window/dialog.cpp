@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "util/translation.h"
+
 namespace huepad {
 
 namespace {
@@ -335,13 +337,13 @@ int show_message_box(WindowHandle owner, const std::string& text, const std::str
     std::vector<Choice> buttons;
     switch (flags & 0x0Fu) {
         case MB_OKCANCEL:
-            buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+            buttons = {{IDOK, Tr("OK")}, {IDCANCEL, Tr("Cancel")}};
             break;
         case MB_YESNO:
-            buttons = {{IDYES, "Yes"}, {IDNO, "No"}};
+            buttons = {{IDYES, Tr("Yes")}, {IDNO, Tr("No")}};
             break;
         default:
-            buttons = {{IDOK, "OK"}};
+            buttons = {{IDOK, Tr("OK")}};
             break;
     }
     const BoxLayout layout = lay_out(text, caption, flags, static_cast<int>(buttons.size()));

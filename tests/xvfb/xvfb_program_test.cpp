@@ -198,6 +198,11 @@ protected:
             }
             setenv("XDG_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
             setenv("HUEPAD_LOG", "1", 1);
+            if (m_language) {
+                // Only LANGUAGE speaks; the machine's own locale stays out.
+                for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(name);
+                setenv("LANGUAGE", m_language, 1);
+            }
             if (!m_recording.empty()) {
                 // What would be heard: 44.1 kHz float stereo frames, written
                 // at the pace of a sound card.
@@ -286,7 +291,8 @@ protected:
 
     fs::path m_dir;
     fs::path m_oldDir;
-    fs::path m_recording;  // set: the program's sound goes to this file
+    fs::path m_recording;              // set: the program's sound goes to this file
+    const char* m_language = nullptr;  // set: the program runs with LANGUAGE set to it
     std::vector<pid_t> m_running;
 };
 
@@ -819,6 +825,51 @@ TEST_F(XvfbProgramTest, AnyDisplaySizeShowsTheScreenCentredAndClicksLandAsAt1024
     for (int y = 0; y < 540; ++y)
         for (int x = 0; x < 844; ++x) wrong += saved.pixel(x, y) != filled.pixel(x, y);
     EXPECT_EQ(wrong, 0) << "page pixels saved other than the fill at " << size;
+}
+
+// With every page gone, opening the first page shows a message box over the
+// intro screen. Its words follow LANGUAGE; an unknown language is English.
+TEST_F(XvfbProgramTest, MessageBoxSpeaksTheChosenLanguageAndNothingElseChanges) {
+    fs::remove_all(m_dir / "SaveK001");
+    auto box_shown = [this](const char* language) {
+        m_language = language;
+        const pid_t program = Launch();
+        EXPECT_EQ(Describe(WaitForScreen(testing::ExpectedIntroScreen(), kWholeScreen, std::chrono::seconds(10))),
+                  "same")
+            << language;
+        Xdotool("key Return");
+        // The box is up once the screen differs from the intro and holds still.
+        const Bitmap intro = testing::ExpectedIntroScreen();
+        Shot last;
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            Shot now = Screenshot();
+            if (Compare(now, intro, kWholeScreen).count > 0 && now.pixels == last.pixels) break;
+            last = std::move(now);
+        }
+        SaveScreenshot(std::string("message-box-") + language);
+        kill(program, SIGKILL);
+        WaitExit(program, std::chrono::seconds(10));
+        return last;
+    };
+    const Shot english = box_shown("en");
+    const Shot unknown = box_shown("xx_YY");
+    const Shot german = box_shown("de");
+    ASSERT_FALSE(english.pixels.empty());
+    ASSERT_EQ(german.pixels.size(), english.pixels.size());
+    EXPECT_GT(Compare(english, testing::ExpectedIntroScreen(), kWholeScreen).count, 1000) << "no box shown";
+    EXPECT_TRUE(unknown.pixels == english.pixels) << "an unknown language is not English";
+    // German differs from English in the box's words and nowhere outside the
+    // box's band across the middle of the screen.
+    int inside = 0, outside = 0;
+    for (int y = 0; y < english.height; ++y)
+        for (int x = 0; x < english.width; ++x) {
+            if (english.at(x, y) == german.at(x, y)) continue;
+            (y >= 250 && y < 520 ? inside : outside) += 1;
+        }
+    EXPECT_GT(inside, 200) << "the German box shows the English words";
+    EXPECT_EQ(outside, 0) << "more than the box changed";
 }
 
 }  // namespace
