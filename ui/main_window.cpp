@@ -5,7 +5,6 @@
 
 #include <cerrno>
 
-#include "util/diagnostics.h"
 #include "app/startup.h"
 #include "dialogs/drawbrdr.h"
 #include "dialogs/intro_screen.h"
@@ -20,6 +19,7 @@
 #include "ui/input.h"
 #include "ui/resource_images.h"
 #include "ui/ui_state.h"
+#include "util/diagnostics.h"
 #include "util/regular_file.h"
 
 namespace huepad {
@@ -224,11 +224,17 @@ LResult OnCommand(Window& window, WParam wparam, LParam lparam) {
 }
 
 void DrainInput(WindowHandle window) {
+    DrainKeyInput(window);
+    WindowSystem& ws = window_system();
+    Message msg;
+    while (ws.peek_message(msg, window, WM_MOUSEFIRST, WM_MOUSELAST, PeekRemove::Remove)) {
+    }
+}
+
+void DrainKeyInput(WindowHandle window) {
     WindowSystem& ws = window_system();
     Message msg;
     while (ws.peek_message(msg, window, WM_KEYFIRST, WM_KEYLAST, PeekRemove::Remove)) {
-    }
-    while (ws.peek_message(msg, window, WM_MOUSEFIRST, WM_MOUSELAST, PeekRemove::Remove)) {
     }
 }
 
