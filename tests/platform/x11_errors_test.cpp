@@ -2,8 +2,6 @@
 // the program can do without is logged and ignored, where Xlib's own
 // handler would end the process with 1. Runs under xvfb-run; each case runs
 // in a child process, whose exit code says how it went.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -21,6 +19,13 @@
 #include "platform/sdl/x11_connection.h"
 #include "platform/window/termination.h"
 #include "util/diagnostics.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the test library's
+// own names.
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+// clang-format on
 
 namespace huepad {
 namespace {

@@ -385,7 +385,9 @@ TEST(SoundEffectsLimits, AnEffectLongerThanItsCapIsRefusedAtAnyRateAndWidth) {
         SoundEffects effects;
         EXPECT_EQ(effects.SetWave(7, silent_wav(c.bits, c.rate, c.channels, c.frames)), c.taken) << c.name;
         EXPECT_EQ(effects.has_wave(7), c.taken) << c.name;
-        if (!c.taken) EXPECT_EQ(effects.held_bytes(), 0u) << c.name;
+        if (!c.taken) {
+            EXPECT_EQ(effects.held_bytes(), 0u) << c.name;
+        }
     }
 }
 
@@ -418,7 +420,8 @@ TEST(SoundEffectsLimits, EffectsThatWouldPassTheBudgetAreRefusedAndLoggedByFile)
     for (int id = fit + 1; id <= 37; ++id) {
         const std::string line = "SoundEffects::LoadWaves : wave " + std::to_string(id) + " refused: over what is left";
         const size_t at = log.find(line);
-        ASSERT_NE(at, std::string::npos) << "wave " << id << " in\n" << log;
+        EXPECT_NE(at, std::string::npos) << "wave " << id << " in\n" << log;
+        if (at == std::string::npos) continue;
         const std::string rest = log.substr(at, log.find('\n', at) - at);
         EXPECT_NE(rest.find("res/waves/" + std::to_string(id) + ".wav"), std::string::npos) << rest;
     }
