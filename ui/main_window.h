@@ -36,4 +36,8 @@ void DrainKeyInput(WindowHandle window);
 // the program ends without writing any page.
 void ReportNoUsablePage(WindowHandle window);
 
+// Forgets the title picture of a further page read by an earlier run, so a
+// new run reads its pages' titles afresh.
+void ForgetFurtherPageTitle();
+
 }  // namespace huepad
