@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_codes.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "dialogs/drawbrdr.h"
@@ -402,7 +403,7 @@ TEST_F(ProgramTest, NoPageLoadsShowsTheMessageAndEndsWithoutWritingAPage) {
     backend().key(VK_RETURN);
     session().run_until_idle();
     EXPECT_TRUE(session().ended());
-    EXPECT_EQ(session().exit_code(), 0);
+    EXPECT_EQ(session().exit_code(), kExitNoPages);
     std::vector<std::pair<fs::path, fs::file_time_type>> after;
     for (const auto& e : fs::directory_iterator("SaveK001")) after.emplace_back(e.path(), e.last_write_time());
     std::sort(before.begin(), before.end());
@@ -420,7 +421,7 @@ TEST_F(ProgramTest, TimerThatCannotStartEndsTheProgramAfterItsMessage) {
     backend().key(VK_RETURN);
     session().run_until_idle();
     EXPECT_TRUE(session().ended());
-    EXPECT_EQ(session().exit_code(), 0);
+    EXPECT_EQ(session().exit_code(), kExitFailed);
     EXPECT_EQ(appState, StateFirstPaint) << "nothing was painted";
 }
 
