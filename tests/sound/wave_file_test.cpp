@@ -143,6 +143,10 @@ TEST(WaveFile, RiffSizeBelowItsOwnTagIsRefusedWithoutReadingPastTheImage) {
         whole[4] = n;
         cases.push_back({"whole wave", whole, "RIFF size too small"});
     }
+    // A chunk's header after the end the RIFF size gives.
+    cases.push_back({"header and a chunk header",
+                     {'R', 'I', 'F', 'F', 3, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0},
+                     "RIFF size too small"});
     // The smallest size that holds the tag: a WAVE with no chunks.
     cases.push_back({"header alone", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, "no format chunk"});
     for (const Case& c : cases) {
