@@ -163,15 +163,24 @@ void set_resource_folder(const std::filesystem::path& folder) {
 
 std::filesystem::path path_of(const CatalogueEntry& entry) { return resource_folder() / entry.file; }
 
+uint64_t max_file_bytes(const CatalogueEntry& entry) {
+    // The largest resource is a 1024 x 768 picture of 32 bits: a file many
+    // times that is not one of ours.
+    constexpr uint64_t kMaxResourceBytes = 64u << 20;
+    if (entry.width <= 0 || entry.height <= 0) return kMaxResourceBytes;
+    // A picture of its size in the widest form the reader takes (32 bits a
+    // pixel, rows padded to 4 bytes, which 32 bits always are), with room
+    // for the longest headers and a colour table.
+    constexpr uint64_t kHeaderRoom = 64u << 10;
+    return uint64_t{4} * static_cast<uint64_t>(entry.width) * static_cast<uint64_t>(entry.height) + kHeaderRoom;
+}
+
 std::vector<uint8_t> read_resource(const CatalogueEntry& entry, FileReadResult* how) {
     const std::filesystem::path folder = resource_folder();
     if (how) *how = FileReadResult::Missing;
     if (folder.empty()) return {};
-    // The largest resource is a 1024 x 768 picture of 32 bits: a file many
-    // times that is not one of ours.
-    constexpr uint64_t kMaxResourceBytes = 64u << 20;
     std::vector<uint8_t> bytes;
-    const FileReadResult result = ReadRegularFile(folder / entry.file, kMaxResourceBytes, bytes);
+    const FileReadResult result = ReadRegularFile(folder / entry.file, max_file_bytes(entry), bytes);
     if (how) *how = result;
     return bytes;
 }

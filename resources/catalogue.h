@@ -79,7 +79,13 @@ void set_resource_folder(const std::filesystem::path& folder);
 
 std::filesystem::path path_of(const CatalogueEntry& entry);
 
-// The whole file of a resource; empty when it cannot be read. `how`
+// The most bytes a file of this resource may have: for a picture, one of
+// its size in the widest form the reader takes, with room for headers; a
+// larger file is not read.
+uint64_t max_file_bytes(const CatalogueEntry& entry);
+
+// The whole file of a resource; empty when it cannot be read (or is larger
+// than max_file_bytes). `how`
 // (optional) gets what the read came to, Missing when no resource folder
 // was found.
 std::vector<uint8_t> read_resource(const CatalogueEntry& entry, FileReadResult* how = nullptr);

@@ -1,16 +1,27 @@
 #include "sound/sound_effects.h"
 
+#include <algorithm>
 #include <string>
 
-#include "util/diagnostics.h"
 #include "sound/wave_file.h"
+#include "util/diagnostics.h"
 #include "util/regular_file.h"
 
 namespace huepad {
 
 namespace {
-// No effect comes near this; a larger file is not one of ours.
-constexpr uint64_t kMaxWaveFileBytes = 16u << 20;
+
+// The largest file an effect within kMaxEffectMilliseconds can be: at the
+// highest rate and width the reader takes (384 kHz, two channels of 16
+// bits), with room for the header and chunks of other kinds.
+constexpr uint64_t kMaxWaveFileBytes = 384000ull * 4 * kMaxEffectMilliseconds / 1000 + (64u << 10);
+
+constexpr uint64_t kBytesPerSample = sizeof(float);
+
+uint64_t HeldBy(const WaveEffect& effect) {
+    return effect.image.size() + (effect.clip ? effect.clip->samples.size() * kBytesPerSample : 0);
+}
+
 }  // namespace
 
 SoundEffects::~SoundEffects() = default;
@@ -20,17 +31,30 @@ int SoundEffects::LoadWaves(const std::filesystem::path& resource_folder) {
         Log("SoundEffects::LoadWaves : refused while playing");
         return 0;
     }
+    for (WaveEffect& entry : m_waveTable) entry = WaveEffect{};
     int loaded = 0;
     for (int n = 1; n <= kWaveCount; ++n) {
         const std::filesystem::path path = resource_folder / "waves" / (std::to_string(n) + ".wav");
+        // A file larger than what is left of the budget is not read at all.
+        const uint64_t left = kWaveSetBudgetBytes - held_bytes();
+        const uint64_t limit = std::min(kMaxWaveFileBytes, left);
         std::vector<uint8_t> bytes;
-        const FileReadResult read = ReadRegularFile(path, kMaxWaveFileBytes, bytes);
+        const FileReadResult read = ReadRegularFile(path, limit, bytes);
+        if (read == FileReadResult::TooLarge && limit < kMaxWaveFileBytes) {
+            Log("SoundEffects::LoadWaves : wave %i refused: over what is left of the %llu MB for all effects: %s", n,
+                static_cast<unsigned long long>(kWaveSetBudgetBytes >> 20), path.c_str());
+            continue;
+        }
         if (read != FileReadResult::Ok) {
-            m_waveTable[n] = WaveEffect{};
             Log("SoundEffects::LoadWaves : wave %i %s: %s", n, DescribeFileRead(read), path.c_str());
             continue;
         }
-        if (SetWave(n, std::move(bytes))) ++loaded;
+        std::string why;
+        if (!Accept(n, std::move(bytes), why)) {
+            Log("SoundEffects::LoadWaves : wave %i refused: %s: %s", n, why.c_str(), path.c_str());
+            continue;
+        }
+        ++loaded;
     }
     return loaded;
 }
@@ -40,12 +64,28 @@ bool SoundEffects::SetWave(int index, std::vector<uint8_t> image) {
         Log("SoundEffects::SetWave : wave %i not set", index);
         return false;
     }
+    std::string why;
+    if (!Accept(index, std::move(image), why)) {
+        Log("SoundEffects::SetWave : wave %i refused: %s", index, why.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool SoundEffects::Accept(int index, std::vector<uint8_t> image, std::string& why) {
     WaveEffect& entry = m_waveTable[index];
     entry = WaveEffect{};
-    std::string why;
     const std::optional<WaveFormat> format = ParseWave(image.data(), image.size(), &why);
-    if (!format) {
-        Log("SoundEffects::SetWave : wave %i refused: %s", index, why.c_str());
+    if (!format) return false;
+    // Both limits are checked on the header's word, before any sample is
+    // decoded.
+    if (format->frames * 1000 > static_cast<uint64_t>(kMaxEffectMilliseconds) * format->sample_rate) {
+        why = "longer than " + std::to_string(kMaxEffectMilliseconds / 1000) + " s";
+        return false;
+    }
+    const uint64_t samples = format->frames * static_cast<uint64_t>(format->channels);
+    if (held_bytes() + image.size() + samples * kBytesPerSample > kWaveSetBudgetBytes) {
+        why = "over what is left of the " + std::to_string(kWaveSetBudgetBytes >> 20) + " MB for all effects";
         return false;
     }
     WaveClip clip;
@@ -55,6 +95,12 @@ bool SoundEffects::SetWave(int index, std::vector<uint8_t> image) {
     entry.image = std::move(image);
     entry.clip = std::move(clip);
     return true;
+}
+
+uint64_t SoundEffects::held_bytes() const {
+    uint64_t held = 0;
+    for (const WaveEffect& entry : m_waveTable) held += HeldBy(entry);
+    return held;
 }
 
 bool SoundEffects::has_wave(int index) const { return wave(index) != nullptr; }

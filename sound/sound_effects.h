@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "sound/levelled_source.h"
@@ -30,6 +31,16 @@ class AudioMixer;
 }
 
 constexpr int kWaveCount = 38;
+
+// What an effect can be. Ours last 0.05 to 0.47 s (a fill's start sound
+// covers the fill's first 450 ms, after which a short loop takes over), so a
+// clip of more than a few seconds is not one of them, at any rate or width.
+constexpr int kMaxEffectMilliseconds = 3000;
+// All that the effects hold together: their files as read and their samples
+// as decoded (4 bytes each). Our own set holds about 1.8 MB; this is room
+// for every effect at the longest in its own format (22050 Hz mono 16-bit,
+// about 0.4 MB each).
+constexpr uint64_t kWaveSetBudgetBytes = 16u << 20;
 
 // One entry of the wave table: the whole RIFF image as read, and its samples.
 struct WaveEffect {
@@ -44,16 +55,22 @@ public:
     SoundEffects(const SoundEffects&) = delete;
     SoundEffects& operator=(const SoundEffects&) = delete;
 
-    // Reads effects 1 to 38 from <resource_folder>/waves/<n>.wav. An effect
-    // that is missing or damaged stays empty (playing it is silent) and is
-    // logged. Returns the number of effects loaded. Refused (returns 0,
-    // changes nothing) while the voice is attached to a mixer.
+    // Reads effects 1 to 38, in that order, from
+    // <resource_folder>/waves/<n>.wav in place of the ones held. An effect
+    // that is missing, damaged, longer than kMaxEffectMilliseconds or too
+    // large for what is left of kWaveSetBudgetBytes stays empty (playing it
+    // is silent) and is logged with its file. Returns the number of effects
+    // loaded. Refused (returns 0, changes nothing) while the voice is
+    // attached to a mixer.
     int LoadWaves(const std::filesystem::path& resource_folder);
 
     // Sets entry `index` from a RIFF image in memory; false (entry emptied,
-    // reason logged) when the index is not 1 to 38 or the image is refused.
-    // Not while attached.
+    // reason logged) when the index is not 1 to 38 or the image is refused,
+    // as LoadWaves refuses a file. Not while attached.
     bool SetWave(int index, std::vector<uint8_t> image);
+
+    // What the effects hold now, counted as for kWaveSetBudgetBytes.
+    uint64_t held_bytes() const;
 
     // Plays entry `index` once / over and over; returns at once. An index
     // outside 1 to 38 or an empty entry plays nothing: like any new play it
@@ -75,6 +92,9 @@ public:
     void detach_from(audio::AudioMixer& mixer);
 
 private:
+    // Empties entry `index` and fills it from `image`; false with the reason
+    // in `why` when the image is refused.
+    bool Accept(int index, std::vector<uint8_t> image, std::string& why);
     void play(int index, WaveMode mode, const char* operation);
 
     // Entry 0 stays empty: the effects are numbered from 1.

@@ -24,11 +24,13 @@ std::optional<WaveFormat> ParseWave(const uint8_t* bytes, size_t size, std::stri
     if (std::memcmp(bytes + 8, "WAVE", 4) != 0) return refuse(why, "not a WAVE file");
     // The chunks end where the RIFF size says (bytes after it are ignored);
     // an image shorter than that was cut short, and a chunk that runs past
-    // the end is damage.
+    // the end is damage. The size counts the "WAVE" tag, so it is at least 4.
     const uint64_t riff_end = uint64_t{load_le32(bytes + 4)} + 8;
     if (riff_end > size) return refuse(why, "RIFF size runs past the end");
+    if (riff_end < 12) return refuse(why, "RIFF size too small");
     const size_t end = static_cast<size_t>(riff_end);
 
+    // From here on 12 <= at <= end holds, so no difference below can wrap.
     bool have_format = false;
     WaveFormat format;
     uint16_t block_align = 0;
@@ -64,9 +66,9 @@ std::optional<WaveFormat> ParseWave(const uint8_t* bytes, size_t size, std::stri
         }
         // Chunks are padded to an even length; a pad byte missing at the very
         // end of the file is no damage.
-        const size_t next = body + chunk_size + (chunk_size & 1u);
-        if (next >= end) break;
-        at = next;
+        const size_t left = end - body - chunk_size;
+        if (left <= (chunk_size & 1u)) break;
+        at = body + chunk_size + (chunk_size & 1u);
     }
     return refuse(why, have_format ? "no data chunk" : "no format chunk");
 }

@@ -1,6 +1,5 @@
 #include "ui/commands.h"
 
-#include "util/diagnostics.h"
 #include "music/midi_manager.h"
 #include "pages/load_pages.h"
 #include "pages/page_counter.h"
@@ -9,6 +8,7 @@
 #include "ui/main_window.h"
 #include "ui/ui_state.h"
 #include "util/bitmap_blit.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 
@@ -60,6 +60,11 @@ LResult Turn(WindowHandle window, bool forward) {
     DeviceContext dc = window_system().get_dc(window);
     DrawTitle(dc);
     window_system().set_focus(window);
+    // Each turn saves the page it leaves (synced to disk), so a held key's
+    // repeats would go on turning pages long after it was let go: the keys
+    // that came meanwhile are dropped, as after a fill. A click on Up or
+    // Down is meant and stays.
+    DrainKeyInput(window);
     return 0;
 }
 

@@ -270,11 +270,17 @@ LResult OnCommand(Window& window, WParam wparam, LParam lparam) {
 }
 
 void DrainInput(WindowHandle window) {
+    DrainKeyInput(window);
+    WindowSystem& ws = window_system();
+    Message msg;
+    while (ws.peek_message(msg, window, WM_MOUSEFIRST, WM_MOUSELAST, PeekRemove::Remove)) {
+    }
+}
+
+void DrainKeyInput(WindowHandle window) {
     WindowSystem& ws = window_system();
     Message msg;
     while (ws.peek_message(msg, window, WM_KEYFIRST, WM_KEYLAST, PeekRemove::Remove)) {
-    }
-    while (ws.peek_message(msg, window, WM_MOUSEFIRST, WM_MOUSELAST, PeekRemove::Remove)) {
     }
 }
 

@@ -28,6 +28,9 @@ void OnStart(WindowHandle window);
 // Drops every pending keyboard message and then every pending mouse message
 // of the window (and its buttons): input made while the screen was busy.
 void DrainInput(WindowHandle window);
+// Drops the pending keyboard messages alone (after a page turn: keys that
+// came while it ran, a held key's repeats above all).
+void DrainKeyInput(WindowHandle window);
 
 // The answer to "every page of the ring failed to load": the message, then
 // the program ends without writing any page.

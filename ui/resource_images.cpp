@@ -5,14 +5,17 @@
 #include <set>
 #include <string>
 
-#include "util/diagnostics.h"
 #include "resources/catalogue.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 namespace {
 
 // A picture that cannot be had leaves its place empty; the log says which
-// file and why.
+// file and why. One of another size than the catalogue gives is refused
+// too: every place that shows a picture is made for its size, and the
+// display may refuse one far larger (an icon of 2100 x 2100 is more than
+// the X server takes in one request).
 std::optional<resources::DecodedBitmap> Decode(const resources::CatalogueEntry* entry) {
     if (!entry) return std::nullopt;
     FileReadResult read = FileReadResult::Missing;
@@ -22,7 +25,15 @@ std::optional<resources::DecodedBitmap> Decode(const resources::CatalogueEntry* 
         return std::nullopt;
     }
     std::optional<resources::DecodedBitmap> decoded = resources::decode_bmp(bytes);
-    if (!decoded) Log("LoadResource : %s is not a picture that can be read", entry->file.c_str());
+    if (!decoded) {
+        Log("LoadResource : %s is not a picture that can be read", entry->file.c_str());
+        return std::nullopt;
+    }
+    if (decoded->width != entry->width || decoded->height != entry->height) {
+        Log("LoadResource : %s is %i x %i, not %i x %i", entry->file.c_str(), decoded->width, decoded->height,
+            entry->width, entry->height);
+        return std::nullopt;
+    }
     return decoded;
 }
 

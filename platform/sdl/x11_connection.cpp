@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "util/diagnostics.h"
 #include "platform/window/termination.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 
@@ -16,7 +16,6 @@ namespace {
 
 std::atomic<unsigned long> g_window{0};
 std::atomic<bool> g_gone{false};
-int (*g_previous_error_handler)(Display*, XErrorEvent*) = nullptr;
 
 // How long the program may take to keep the page once the display is gone,
 // and then to end by itself: SDL's own clean-up on a dead connection can wait
@@ -53,9 +52,16 @@ int OnIOError(Display* display) {
     return 0;
 }
 
+// So many lines of errors at most: a request that fails every frame would
+// otherwise fill the log.
+constexpr int kLoggedErrors = 20;
+std::atomic<int> g_errors{0};
+
 // Errors about the program's own window, once it was destroyed from outside,
-// and every error after that, are the display going; anything else goes to
-// the handler before (Xlib's own, which ends the process).
+// and every error after that, are the display going. Any other error is
+// about a request the program can do without (an icon the server finds too
+// large, a property, a cursor): Xlib's own handler would end the process
+// for it, losing the page, so it is logged and ignored instead.
 int OnError(Display* display, XErrorEvent* error) {
     const unsigned long window = g_window.load();
     if (g_gone.load() || (window != 0 && error->resourceid == window &&
@@ -63,7 +69,16 @@ int OnError(Display* display, XErrorEvent* error) {
         DisplayGone("the window was destroyed from outside");
         return 0;
     }
-    return g_previous_error_handler ? g_previous_error_handler(display, error) : 0;
+    const int count = g_errors.fetch_add(1) + 1;
+    if (count <= kLoggedErrors) {
+        // The text comes from Xlib's own table: no request goes to the server.
+        char text[128] = "";
+        XGetErrorText(display, error->error_code, text, sizeof text);
+        Log("display: X error %i (%s) for request %i.%i on 0x%lx, ignored", error->error_code, text,
+            error->request_code, error->minor_code, error->resourceid);
+        if (count == kLoggedErrors) Log("display: later X errors are ignored without a line");
+    }
+    return 0;
 }
 
 }  // namespace
@@ -72,9 +87,11 @@ void InstallX11ErrorHandlers() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    g_previous_error_handler = XSetErrorHandler(&OnError);
+    XSetErrorHandler(&OnError);
     XSetIOErrorHandler(&OnIOError);
 }
+
+int IgnoredX11Errors() { return g_errors.load(); }
 
 void WatchX11Connection(SDL_Window* window) {
     SDL_SysWMinfo info;

@@ -4,6 +4,7 @@
 // start can fail. The screen is checked pixel by pixel against the resource
 // pictures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,9 +28,9 @@
 #include "platform/window/dialog.h"
 #include "resources/catalogue.h"
 #include "sound/sound_effects.h"
+#include "tests/common/bmp_file.h"
 #include "tests/common/hostile_files.h"
 #include "tests/program/expected_screen.h"
-#include "app/exit_codes.h"
 #include "tests/program/program_fixture.h"
 #include "ui/buttons.h"
 #include "ui/resource_images.h"
@@ -236,6 +237,64 @@ TEST_F(ProgramTest, ResourcePictureThatCannotBeHadIsEmptyAndLogged) {
         EXPECT_NE(log.find("LoadResource : " + entry->file + " " + c.why), std::string::npos) << c.name << "\n" << log;
     }
     resources::set_resource_folder(HUEPAD_RESOURCE_DIR);
+}
+
+// A picture of another size than the catalogue gives is refused like one
+// that cannot be read, with a log line: the icon above all, which the
+// display may refuse outright when it is large. The program starts as with
+// no icon.
+TEST_F(ProgramTest, ResourcePictureOfAnotherSizeIsRefusedAndLoggedAndTheProgramStartsWithoutIt) {
+    const fs::path folder = m_dir / "res";
+    test::link_resource_folder(folder, HUEPAD_RESOURCE_DIR);
+    struct Case {
+        const char* name;
+        int width, height, bits;
+        std::string why;  // empty: taken
+    };
+    const Case cases[] = {
+        {"32 x 32", 32, 32, 32, ""},
+        {"2100 x 2100", 2100, 2100, 32, "HPDIcon.bmp too large"},
+        {"33 x 32", 33, 32, 32, "HPDIcon.bmp is 33 x 32, not 32 x 32"},
+        {"32 x 31", 32, 31, 32, "HPDIcon.bmp is 32 x 31, not 32 x 32"},
+        {"16 x 16", 16, 16, 32, "HPDIcon.bmp is 16 x 16, not 32 x 32"},
+        {"130 x 130 of 24 bits", 130, 130, 24, "HPDIcon.bmp is 130 x 130, not 32 x 32"},
+    };
+    resources::set_resource_folder(folder);
+    for (const Case& c : cases) {
+        test::write_bmp(folder / "HPDIcon.bmp", c.width, c.height, c.bits);
+        fs::remove("log.txt");
+        logEnabled = 1;
+        const IconImage icon = LoadIconResource("HPDIcon");
+        logEnabled = 0;
+        std::ifstream in("log.txt");
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (c.why.empty()) {
+            EXPECT_EQ(icon.width, 32) << c.name;
+            EXPECT_EQ(log, "") << c.name;
+        } else {
+            EXPECT_EQ(icon.width, 0) << c.name;
+            EXPECT_TRUE(icon.argb.empty()) << c.name;
+            EXPECT_NE(log.find("LoadResource : " + c.why), std::string::npos) << c.name << "\n" << log;
+        }
+    }
+    // The same for any bitmap: a swatch face on its side.
+    const resources::CatalogueEntry* swatch = resources::find_bitmap(101);
+    ASSERT_NE(swatch, nullptr);
+    fs::remove(folder / "bitmaps");
+    fs::copy(fs::path(HUEPAD_RESOURCE_DIR) / "bitmaps", folder / "bitmaps");
+    test::write_bmp(folder / swatch->file, 64, 128, 24);
+    EXPECT_TRUE(LoadBitmapResource(101).empty());
+    EXPECT_FALSE(LoadBitmapResource(102).empty());
+
+    // The program with the large icon: the intro as ever, the window without
+    // an icon.
+    test::write_bmp(folder / "HPDIcon.bmp", 2100, 2100, 32);
+    Start();
+    EXPECT_EQ(appState, StateIntro);
+    EXPECT_TRUE(backend().display_visible());
+    EXPECT_EQ(backend().icon().width, 0);
+    Key(VK_RETURN);
+    EXPECT_EQ(appState, StatePlaying);
 }
 
 // A "printer.dta" that is a link to nowhere is left so: following it would
@@ -661,6 +720,55 @@ TEST_F(ProgramTest, PageKeysTurnTheRingAndKeepTheColouringOfThePageLeft) {
     // Every page left was written back in its 8-bit form.
     for (int index : {0, 1, 2, 5})
         EXPECT_EQ(fs::file_size(colFileNames[index]), 14u + 1064u + 844u * 540u) << "index " << index;
+}
+
+// Keys that come while a page turns are dropped, as after a fill: a burst
+// of presses or a held key's repeats make one turn (one save), not one for
+// each, and a key pressed after the turn turns again.
+TEST_F(ProgramTest, KeysPressedDuringAPageTurnAreDroppedAndOneTurnIsMade) {
+    struct Case {
+        const char* name;
+        uint32_t key;
+        int presses;
+        bool held;  // repeats of one key held down, then let go
+        int index;  // the page shown after the burst, from index 0
+    };
+    const Case cases[] = {
+        {"200 Down presses", VK_DOWN, 200, false, 1},
+        {"Page Down held for 75 repeats", VK_NEXT, 75, true, 1},
+        {"200 Up presses", VK_UP, 200, false, 5},
+    };
+    StartToFirstPage();
+    for (const Case& c : cases) {
+        while (GetPageCounter().GetPageNumber() != 0) Key(VK_DOWN);
+        std::vector<ino_t> files;
+        for (int i = 0; i < kPageCount; ++i) {
+            struct stat st {};
+            ASSERT_EQ(stat(colFileNames[i], &st), 0) << colFileNames[i];
+            files.push_back(st.st_ino);
+        }
+        for (int i = 0; i < c.presses; ++i) {
+            if (c.held)
+                backend().key_down(c.key);
+            else
+                backend().key(c.key);
+        }
+        if (c.held) backend().key_up(c.key);
+        session().run_until_idle();
+        EXPECT_EQ(GetPageCounter().GetPageNumber(), c.index) << c.name;
+        EXPECT_FALSE(backend().has_pending_input()) << c.name;
+        // Only the page left was written (a save replaces the file).
+        for (int i = 0; i < kPageCount; ++i) {
+            struct stat st {};
+            ASSERT_EQ(stat(colFileNames[i], &st), 0) << colFileNames[i];
+            EXPECT_EQ(st.st_ino != files[i], i == 0) << c.name << ": page file " << colFileNames[i];
+        }
+        // The program still hears the next key.
+        const int shown = GetPageCounter().GetPageNumber();
+        Key(c.key);
+        EXPECT_EQ(GetPageCounter().GetPageNumber(), (shown + (c.key == VK_UP ? kPageCount - 1 : 1)) % kPageCount)
+            << c.name;
+    }
 }
 
 TEST_F(ProgramTest, ClickOnThePageFillsItsRegionWithTheSelectionAndClickOnALineDoesNothing) {

@@ -8,12 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/common/hostile_files.h"
 #include "tests/sound/wave_fixture.h"
+#include "util/diagnostics.h"
 
 // Counts heap allocations made on a thread while it is inside mix_into. The
 // replacement pairs malloc with free on purpose.
@@ -332,6 +335,123 @@ TEST(SoundEffectsFiles, LoadsWavesFromTheResourceFolder) {
     EXPECT_EQ(effects.LoadWaves(dir / "nowhere"), 0);
     EXPECT_FALSE(effects.has_wave(1));
     std::filesystem::remove_all(dir);
+}
+
+// A fresh working folder while it lives (the log lands there).
+class WorkFolder {
+public:
+    WorkFolder() {
+        char pattern[] = "/tmp/huepad-waves-XXXXXX";
+        m_path = mkdtemp(pattern);
+        m_old = std::filesystem::current_path();
+        std::filesystem::current_path(m_path);
+    }
+    ~WorkFolder() {
+        std::filesystem::current_path(m_old);
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+
+private:
+    std::filesystem::path m_path;
+    std::filesystem::path m_old;
+};
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// An effect image of `frames` frames of silence in the given format.
+std::vector<uint8_t> silent_wav(int bits, int rate, int channels, int frames) {
+    return make_wav(bits, constant(bits == 8 ? 128 : 0, frames * channels), rate, channels);
+}
+
+TEST(SoundEffectsLimits, AnEffectLongerThanItsCapIsRefusedAtAnyRateAndWidth) {
+    const int cap_ms = kMaxEffectMilliseconds;
+    struct Case {
+        const char* name;
+        int bits, rate, channels;
+        int frames;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"22050 Hz 16-bit at the cap", 16, 22050, 1, 22050 * cap_ms / 1000, true},
+        {"22050 Hz 16-bit a frame over", 16, 22050, 1, 22050 * cap_ms / 1000 + 1, false},
+        {"22050 Hz 8-bit a frame over", 8, 22050, 1, 22050 * cap_ms / 1000 + 1, false},
+        {"8000 Hz 8-bit at the cap", 8, 8000, 1, 8000 * cap_ms / 1000, true},
+        {"8000 Hz 8-bit twice the cap", 8, 8000, 1, 2 * 8000 * cap_ms / 1000, false},
+        {"48 kHz stereo at the cap", 16, 48000, 2, 48000 * cap_ms / 1000, true},
+        {"48 kHz stereo a frame over", 16, 48000, 2, 48000 * cap_ms / 1000 + 1, false},
+        {"384 kHz stereo a frame over", 16, 384000, 2, 384000 * cap_ms / 1000 + 1, false},
+    };
+    for (const Case& c : cases) {
+        SoundEffects effects;
+        EXPECT_EQ(effects.SetWave(7, silent_wav(c.bits, c.rate, c.channels, c.frames)), c.taken) << c.name;
+        EXPECT_EQ(effects.has_wave(7), c.taken) << c.name;
+        if (!c.taken) {
+            EXPECT_EQ(effects.held_bytes(), 0u) << c.name;
+        }
+    }
+}
+
+TEST(SoundEffectsLimits, EffectsThatWouldPassTheBudgetAreRefusedAndLoggedByFile) {
+    WorkFolder work;
+    logEnabled = 1;
+    std::filesystem::create_directories("res/waves");
+    auto write = [&](int id, const std::vector<uint8_t>& bytes) {
+        write_file("res/waves/" + std::to_string(id) + ".wav", bytes);
+    };
+    // Each under the cap, in the largest common format: about 1.6 MB held
+    // each, so only some fit.
+    const std::vector<uint8_t> big = silent_wav(16, 48000, 2, 48000 * (kMaxEffectMilliseconds - 100) / 1000);
+    const uint64_t big_held = big.size() + (big.size() - 44) / 2 * sizeof(float);
+    const int fit = static_cast<int>(kWaveSetBudgetBytes / big_held);
+    ASSERT_GE(fit, 2);
+    ASSERT_LT(fit, 30);
+    for (int id = 1; id <= 37; ++id) write(id, big);
+    // A short one still fits in what is left after the large ones.
+    const std::vector<uint8_t> click = silent_wav(16, 22050, 1, 2205);
+    ASSERT_LE(fit * big_held + click.size() + 2205 * sizeof(float), kWaveSetBudgetBytes);
+    write(38, click);
+
+    SoundEffects effects;
+    EXPECT_EQ(effects.LoadWaves("res"), fit + 1);
+    for (int id = 1; id <= 38; ++id) EXPECT_EQ(effects.has_wave(id), id <= fit || id == 38) << "wave " << id;
+    EXPECT_LE(effects.held_bytes(), kWaveSetBudgetBytes);
+    EXPECT_GE(effects.held_bytes(), fit * big_held);
+    const std::string log = read_text("log.txt");
+    for (int id = fit + 1; id <= 37; ++id) {
+        const std::string line = "SoundEffects::LoadWaves : wave " + std::to_string(id) + " refused: over what is left";
+        const size_t at = log.find(line);
+        EXPECT_NE(at, std::string::npos) << "wave " << id << " in\n" << log;
+        if (at == std::string::npos) continue;
+        const std::string rest = log.substr(at, log.find('\n', at) - at);
+        EXPECT_NE(rest.find("res/waves/" + std::to_string(id) + ".wav"), std::string::npos) << rest;
+    }
+
+    // Loading again starts from nothing: the same effects come back.
+    EXPECT_EQ(effects.LoadWaves("res"), fit + 1);
+
+    // A file far larger than any effect is not taken, and one long only in
+    // time neither; each is named in the log.
+    std::filesystem::remove("log.txt");
+    std::vector<uint8_t> huge = silent_wav(16, 22050, 1, 8 << 20);  // 16 MB, six minutes
+    write(1, huge);
+    write(2, silent_wav(8, 22050, 1, 22050 * 10));  // 220 kB, ten seconds
+    // The budget they leave goes to the next ones.
+    EXPECT_EQ(effects.LoadWaves("res"), fit + 1);
+    for (int id = 1; id <= 38; ++id)
+        EXPECT_EQ(effects.has_wave(id), (id >= 3 && id < 3 + fit) || id == 38) << "wave " << id;
+    const std::string second = read_text("log.txt");
+    EXPECT_NE(second.find("wave 1 too large: res/waves/1.wav"), std::string::npos) << second;
+    EXPECT_NE(second.find("wave 2 refused: longer than 3 s: res/waves/2.wav"), std::string::npos) << second;
+    logEnabled = 0;
 }
 
 }  // namespace

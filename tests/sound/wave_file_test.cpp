@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "tests/sound/wave_fixture.h"
 
 namespace huepad {
@@ -122,6 +124,38 @@ TEST(WaveFile, RefusesDamageWithAReason) {
         EXPECT_EQ(why, c.reason) << c.name;
     }
     EXPECT_FALSE(ParseWave(nullptr, 100));
+}
+
+// A RIFF size below 4 puts the end of the chunks before the first chunk.
+// Each image is held in a buffer of exactly its length, so a read past it is
+// caught by the address sanitizer build.
+TEST(WaveFile, RiffSizeBelowItsOwnTagIsRefusedWithoutReadingPastTheImage) {
+    const std::vector<uint8_t> good = make_wav(16, {1, 2, 3, 4});
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> image;
+        const char* reason;
+    };
+    std::vector<Case> cases;
+    for (uint8_t n = 0; n < 4; ++n) {
+        cases.push_back({"header alone", {'R', 'I', 'F', 'F', n, 0, 0, 0, 'W', 'A', 'V', 'E'}, "RIFF size too small"});
+        std::vector<uint8_t> whole = good;
+        whole[4] = n;
+        cases.push_back({"whole wave", whole, "RIFF size too small"});
+    }
+    // A chunk's header after the end the RIFF size gives.
+    cases.push_back({"header and a chunk header",
+                     {'R', 'I', 'F', 'F', 3, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0},
+                     "RIFF size too small"});
+    // The smallest size that holds the tag: a WAVE with no chunks.
+    cases.push_back({"header alone", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, "no format chunk"});
+    for (const Case& c : cases) {
+        const auto exact = std::make_unique<uint8_t[]>(c.image.size());
+        std::copy(c.image.begin(), c.image.end(), exact.get());
+        std::string why;
+        EXPECT_FALSE(ParseWave(exact.get(), c.image.size(), &why)) << c.name << ", RIFF size " << int(c.image[4]);
+        EXPECT_EQ(why, c.reason) << c.name << ", RIFF size " << int(c.image[4]);
+    }
 }
 
 TEST(WaveFile, NoCutOrDamagedImageIsReadOutOfBounds) {

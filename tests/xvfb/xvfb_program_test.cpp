@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -29,6 +31,7 @@
 #include "pages/page_counter.h"
 #include "platform/window/screen_scaling.h"
 #include "resources/catalogue.h"
+#include "tests/common/bmp_file.h"
 #include "tests/common/program_workdir.h"
 #include "tests/program/expected_screen.h"
 #include "tests/xvfb/x11_probe.h"
@@ -196,6 +199,8 @@ protected:
                 dup2(output, 1);
                 dup2(output, 2);
             }
+            for (int fd = 0; fd <= 2; ++fd)
+                if (m_closedStandard & (1u << fd)) close(fd);
             setenv("XDG_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
             setenv("HUEPAD_LOG", "1", 1);
             if (m_language) {
@@ -209,7 +214,7 @@ protected:
                 setenv("SDL_AUDIODRIVER", "disk", 1);
                 setenv("SDL_DISKAUDIOFILE", m_recording.c_str(), 1);
             }
-            execl(HUEPAD_EXE, HUEPAD_EXE, static_cast<char*>(nullptr));
+            execl(m_exe.c_str(), m_exe.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         m_running.push_back(pid);
@@ -293,6 +298,8 @@ protected:
     fs::path m_oldDir;
     fs::path m_recording;              // set: the program's sound goes to this file
     const char* m_language = nullptr;  // set: the program runs with LANGUAGE set to it
+    unsigned m_closedStandard = 0;     // a bit for each of descriptors 0-2 the program starts without
+    fs::path m_exe = HUEPAD_EXE;       // the program started
     std::vector<pid_t> m_running;
 };
 
@@ -737,6 +744,61 @@ TEST_F(XvfbProgramTest, OutputToAReaderThatHasGoneDoesNotEndTheProgram) {
     Click(500, 400);
     EXPECT_EQ(QuitThroughTheClosingScreen(program), 0);
     EXPECT_TRUE(EveryPageLoads());
+}
+
+// Started with standard output and error closed (or only one of them, or
+// input too), as a launcher or a desktop session may: the program runs and
+// ends as ever, with 0, leaving the lock free for the next start, and no
+// library's warning lands in a file of the program's (the lock file holds
+// its four-byte cell and nothing else).
+TEST_F(XvfbProgramTest, ClosedStandardDescriptorsNeitherHangTheEndNorFillTheLockFile) {
+    struct Case {
+        const char* name;
+        unsigned closed;
+    };
+    const Case cases[] = {
+        {"output and error closed", 6},
+        {"error closed", 4},
+        {"all three closed", 7},
+    };
+    const fs::path run = m_dir / "run";
+    for (const Case& c : cases) {
+        m_closedStandard = c.closed;
+        // Each start after the first also shows that the one before left the
+        // lock: a copy that finds it held ends at once and shows nothing.
+        const pid_t program = LaunchToFirstPage();
+        const int code = QuitThroughTheClosingScreen(program);
+        EXPECT_EQ(code, 0) << c.name << (code == -1 ? ": did not end" : "");
+        if (code == -1) SaveScreenshot("closed-descriptors-no-end");
+        for (const fs::directory_entry& e : fs::directory_iterator(run)) {
+            if (e.path().extension() != ".lock") continue;
+            EXPECT_EQ(fs::file_size(e.path()), 4u) << c.name << ": " << e.path();
+        }
+        EXPECT_TRUE(EveryPageLoads()) << c.name;
+    }
+    m_closedStandard = 0;
+    const pid_t again = LaunchToFirstPage();
+    EXPECT_EQ(QuitThroughTheClosingScreen(again), 0) << "a start with every descriptor open";
+}
+
+// A resource folder whose icon is 2100 x 2100: more than the X server takes
+// in one request. The program refuses the picture for its size and starts
+// without an icon, instead of being ended by Xlib before the intro.
+TEST_F(XvfbProgramTest, AnIconFarLargerThanItsSizeIsRefusedAndTheProgramStarts) {
+    const fs::path install = m_dir / "install";
+    fs::create_directories(install);
+    fs::copy_file(HUEPAD_EXE, install / "huepad");
+    fs::permissions(install / "huepad", fs::perms::owner_all);
+    test::link_resource_folder(install / "resources", HUEPAD_RESOURCE_DIR);
+    test::write_bmp(install / "resources" / "HPDIcon.bmp", 2100, 2100, 32);
+    m_exe = install / "huepad";
+    const pid_t program = LaunchToFirstPage();
+    EXPECT_EQ(QuitThroughTheClosingScreen(program), 0);
+    std::ifstream in(m_dir / "log.txt");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("LoadResource : HPDIcon.bmp too large"), std::string::npos) << log;
+    EXPECT_EQ(log.find("X error"), std::string::npos) << log;
+    m_exe = HUEPAD_EXE;
 }
 
 // On whatever display the test runs on: the intro and the first page shown
