@@ -7,8 +7,8 @@
 #include <system_error>
 #include <vector>
 
-#include "util/diagnostics.h"
 #include "pages/load_pages.h"
+#include "pages/page_counter.h"
 #include "platform/window/dialog.h"
 #include "platform/window/termination.h"
 #include "platform/window/window_system.h"
@@ -16,6 +16,7 @@
 #include "print/print_dialog.h"
 #include "ui/main_window.h"
 #include "ui/ui_state.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 
@@ -101,18 +102,30 @@ std::unique_ptr<PrintDevice> CPrinter::GetPrinterDC(WindowHandle owner) {
     const std::optional<size_t> chosen = ShowPrintDialog(owner, entries, initial);
     if (!chosen) return nullptr;
 
+    // From here the parent asked for a sheet: a printer that cannot be had
+    // now is a failed print they are told about, like one that fails later.
+    m_confirmed = true;
     std::optional<PrintSettings> settings;
     if (destinations.empty()) {
         settings = service->pdf_file_settings(pdfFolder);
     } else if (m_printDlg.settings && destinations[*chosen].name == m_printDlg.settings->destination) {
         settings = m_printDlg.settings;
     } else {
+        // A printer that is not the default is asked for its own settings,
+        // which takes a while when the print service is slow.
+        ws.set_cursor(waitCursor);
+        ws.present(true);
         settings = service->settings_for(destinations[*chosen].name);
     }
-    if (!settings) return nullptr;
+    if (!settings) {
+        m_failure = "The printer " + entries[*chosen] + " is gone or does not answer.";
+        return nullptr;
+    }
     settings->landscape = true;
     m_printDlg.settings = settings;
-    return service->create_device(*settings);
+    std::unique_ptr<PrintDevice> device = service->create_device(*settings);
+    if (!device) m_failure = "The printer " + entries[*chosen] + " cannot take the page.";
+    return device;
 }
 
 int CPrinter::WhileRepainting(PrintDevice& dc, const std::function<int()>& step) {
@@ -159,9 +172,23 @@ int CPrinter::WhileRepainting(PrintDevice& dc, const std::function<int()>& step)
 int CPrinter::PrintCurrentPage(WindowHandle owner, const char* documentName) {
     WindowSystem& ws = window_system();
     int failed = 0;
+    // The page is written back before anything of the print path runs: the
+    // dialog, the print system and the PDF library are outside code, and one
+    // that fails hard (a crash under a memory limit) must not cost the
+    // colouring. A page still blank has nothing to lose.
+    if (appState == StatePlaying && !GetLoadPages().IsBlank())
+        GetLoadPages().SaveBMP(colFileNames[GetPageCounter().GetPageNumber()]);
     m_printDlg.hDC = GetPrinterDC(owner);
     if (!m_printDlg.hDC) {
         Log("CPrinter::CPrinter: Unable to get a printer DC");
+        if (m_confirmed && !EndingRequested()) {
+            ws.set_cursor(currentCursor);
+            ws.update_window(owner);
+            ShowMessageBox("The page could not be printed." + (m_failure.empty() ? std::string() : "\n\n" + m_failure),
+                           "Huepad", MB_OK | MB_ICONEXCLAMATION);
+            lastCursorPos = ws.cursor_position();
+            ws.post_message(owner, WM_MOUSEMOVE, 0, make_lparam(lastCursorPos.x, lastCursorPos.y));
+        }
         return 1;
     }
     PrintDevice& dc = *m_printDlg.hDC;
