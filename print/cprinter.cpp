@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <system_error>
@@ -47,6 +48,30 @@ bool EndingRequested() {
     if (termination_requested() || endSessionPending) return true;
     Message m;
     return window_system().peek_message(m, {}, WM_ENDSESSION, WM_ENDSESSION, PeekRemove::Keep);
+}
+
+// Whether the page file `index` already holds what `pages` shows (its
+// pixels and its blank flag). Read quietly: the reader's log lines would say
+// a page was loaded when none was.
+bool PageFileHolds(const LoadPages& pages, int index) {
+    const int32_t logging = logEnabled;
+    logEnabled = 0;
+    LoadPages onDisk;
+    const bool read = onDisk.LoadCOL(colFileNames[index], topFileNames[index]) != 0;
+    logEnabled = logging;
+    if (!read || onDisk.width() != pages.width() || onDisk.height() != pages.height() ||
+        onDisk.IsBlank() != pages.IsBlank())
+        return false;
+    const size_t count = static_cast<size_t>(pages.width()) * static_cast<size_t>(pages.height());
+    return std::memcmp(onDisk.colour_pixels(), pages.colour_pixels(), count) == 0;
+}
+
+void SavePageIfChanged() {
+    LoadPages& pages = GetLoadPages();
+    const int index = GetPageCounter().GetPageNumber();
+    if (!pages.has_colour_layer() || PageFileHolds(pages, index)) return;
+    Log("CPrinter::CPrinter: the page is saved before printing");
+    pages.SaveBMP(colFileNames[index]);
 }
 
 }  // namespace
@@ -175,9 +200,8 @@ int CPrinter::PrintCurrentPage(WindowHandle owner, const char* documentName) {
     // The page is written back before anything of the print path runs: the
     // dialog, the print system and the PDF library are outside code, and one
     // that fails hard (a crash under a memory limit) must not cost the
-    // colouring. A page still blank has nothing to lose.
-    if (appState == StatePlaying && !GetLoadPages().IsBlank())
-        GetLoadPages().SaveBMP(colFileNames[GetPageCounter().GetPageNumber()]);
+    // colouring.
+    if (appState == StatePlaying) SavePageIfChanged();
     m_printDlg.hDC = GetPrinterDC(owner);
     if (!m_printDlg.hDC) {
         Log("CPrinter::CPrinter: Unable to get a printer DC");

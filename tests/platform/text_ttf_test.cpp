@@ -5,6 +5,8 @@
 // The second suite runs as its own process with FONTCONFIG_FILE pointing at
 // an empty configuration (see CMakeLists.txt): fontconfig reads its
 // configuration once per process.
+#include "platform/sdl/text_ttf.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/text_ttf.h"
 #include "util/diagnostics.h"
 
 namespace huepad {
@@ -48,10 +49,10 @@ TEST(TextFallback, CharactersTheFaceLacksAreDrawnFromAFaceThatHasThem) {
         const char* b;
     };
     const Case cases[] = {
-        {"Chinese", "\xE6\x89\x93", "\xE5\x8D\xB0"},            // 打 印
-        {"Japanese kana", "\xE3\x83\x97", "\xE3\x83\xAA"},      // プ リ
-        {"Arabic", "\xD8\xA8", "\xD8\xB3"},                     // ب س
-        {"symbols", "\xE2\x9A\x99", "\xE2\x9A\x91"},            // ⚙ ⚑
+        {"Chinese", "\xE6\x89\x93", "\xE5\x8D\xB0"},        // 打 印
+        {"Japanese kana", "\xE3\x83\x97", "\xE3\x83\xAA"},  // プ リ
+        {"Arabic", "\xD8\xA8", "\xD8\xB3"},                 // ب س
+        {"symbols", "\xE2\x9A\x99", "\xE2\x9A\x91"},        // ⚙ ⚑
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

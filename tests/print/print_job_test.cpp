@@ -436,8 +436,11 @@ TEST(PrintDialogText, LongNamesAreShortenedInTheMiddle) {
         {"Office laser", 200, "Office laser"},
         {"Office laser", 120, "Office laser"},
         {"Office laser", 110, "Offi\xE2\x80\xA6 laser"},
-        {"save in /home/anna/Pictures/Family", 200, "save i\xE2\x80\xA6" "ctures/Family"},
-        {"\xE6\x89\x93\xE5\x8D\xB0\xE6\x9C\xBA\xE4\xB8\x80\xE5\x8F\xB7", 40, "\xE6\x89\x93\xE2\x80\xA6\xE4\xB8\x80\xE5\x8F\xB7"},
+        {"save in /home/anna/Pictures/Family", 200,
+         "save i\xE2\x80\xA6"
+         "ctures/Family"},
+        {"\xE6\x89\x93\xE5\x8D\xB0\xE6\x9C\xBA\xE4\xB8\x80\xE5\x8F\xB7", 40,
+         "\xE6\x89\x93\xE2\x80\xA6\xE4\xB8\x80\xE5\x8F\xB7"},
         {"abc", 5, "\xE2\x80\xA6"},
     };
     for (const Case& c : cases) {

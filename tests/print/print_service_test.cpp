@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "print/pdf_file.h"
-#include "tests/common/hostile_files.h"
 #include "print/sheet_canvas.h"
+#include "tests/common/hostile_files.h"
 
 namespace huepad {
 namespace {
