@@ -22,6 +22,7 @@
 #include "platform/print/cups_print_service.h"
 #include "print/print_image.h"
 #include "print/print_layout.h"
+#include "print/sheet_canvas.h"
 
 namespace huepad {
 namespace {
@@ -167,6 +168,13 @@ void BM_PrintToPdfFilePeakMemory(benchmark::State& state) {
     settings.media = paper.media;
     settings.landscape = true;
     double draw = 0, page = 0, doc = 0, peak_mb = 0;
+    {
+        // Once unmeasured: the libraries' first-use set-up is not the sheet's.
+        auto device = service->create_device(settings);
+        double d = 0, p = 0, e = 0;
+        PrintOnce(state, *device, d, p, e);
+        if (!device->saved_file().empty()) fs::remove(device->saved_file());
+    }
     for (auto _ : state) {
         state.PauseTiming();
         const long before = StatusKb("VmRSS:");
@@ -188,6 +196,44 @@ void BM_PrintToPdfFilePeakMemory(benchmark::State& state) {
     fs::remove_all(dir);
 }
 BENCHMARK(BM_PrintToPdfFilePeakMemory)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The yardstick beside it: the same strip and page drawn into a raster of
+// the whole printable area at 300 dpi (how the sheet was made before), no
+// PDF written; its peak grows with the paper.
+void BM_SheetRasterPeakMemory(benchmark::State& state) {
+    const Paper& paper = kPapers[state.range(0)];
+    state.SetLabel(paper.name);
+    LoadPages& pages = ColouredPage();
+    PrintSettings settings;
+    settings.media = paper.media;
+    settings.landscape = true;
+    double peak_mb = 0;
+    for (auto _ : state) {
+        const long before = StatusKb("VmRSS:");
+        if (!ResetPeak() || before < 0) {
+            state.SkipWithError("cannot reset the peak of the resident set");
+            break;
+        }
+        {
+            const PrintableArea area = PrintableAreaOf(settings);
+            SheetCanvas sheet;
+            if (!sheet.reset(area.width, area.height)) {
+                state.SkipWithError("no room for the raster");
+                break;
+            }
+            PrintRect pg = kUnscaledPageRect, top = kUnscaledTopRect;
+            BitmapSizing(pg, top, area.width, area.height);
+            const BitmapInfoHeader& ti = pages.top_info();
+            sheet.stretch_dib(
+                top, {pages.top_pixels().data(), ti.biWidth, ti.biHeight, dib_stride(ti.biWidth, ti.biBitCount)},
+                ti.biBitCount, nullptr);
+            benchmark::DoNotOptimize(sheet.pixels_at(0, 0));
+        }
+        peak_mb = std::max(peak_mb, static_cast<double>(StatusKb("VmHWM:") - before) / 1024.0);
+    }
+    state.counters["peak_mb"] = peak_mb;
+}
+BENCHMARK(BM_SheetRasterPeakMemory)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PrintToDefaultPrinter(benchmark::State& state) {
     auto service = CreateCupsPrintService();

@@ -372,27 +372,29 @@ TEST_F(CupsServiceTest, AnA0SheetPrintsUnderAnAddressSpaceLimitWithThePictureInP
     const fs::path png = m_dir / "a0";
     ASSERT_EQ(
         std::system(("pdftoppm -r 6 -png -singlefile '" + files[0].string() + "' '" + png.string() + "'").c_str()), 0);
-    const auto pixel = [&](int x, int y) {
-        const std::string cmd = "convert '" + png.string() + ".png' -format '%[fx:int(255*p{" + std::to_string(x) +
-                                "," + std::to_string(y) + "}.r)],%[fx:int(255*p{" + std::to_string(x) + "," +
-                                std::to_string(y) + "}.g)],%[fx:int(255*p{" + std::to_string(x) + "," +
-                                std::to_string(y) + "}.b)]' info:";
+    // A rendered pixel as "r,g,b", each within 3 of `want` (the renderer's
+    // colour conversion rounds a little); else the pixel it found.
+    const auto pixel = [&](int x, int y, int r, int g, int b) {
+        const std::string at = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
+        const std::string cmd = "convert '" + png.string() + ".png' -format '%[fx:round(255*" + at +
+                                ".r)] %[fx:round(255*" + at + ".g)] %[fx:round(255*" + at + ".b)]' info:";
         std::FILE* p = popen(cmd.c_str(), "r");
-        char out[64] = {};
+        int got[3] = {-1, -1, -1};
         if (p) {
-            if (!std::fgets(out, sizeof out, p)) out[0] = '\0';
+            if (std::fscanf(p, "%d %d %d", &got[0], &got[1], &got[2]) != 3) got[0] = -1;
             pclose(p);
         }
-        return std::string(out);
+        const bool near = std::abs(got[0] - r) <= 3 && std::abs(got[1] - g) <= 3 && std::abs(got[2] - b) <= 3;
+        return ::testing::AssertionResult(near) << got[0] << "," << got[1] << "," << got[2];
     };
     // The picture spans device x 3510..10530, y 1000..5480: rendered 70..210, 20..109.
-    EXPECT_EQ(pixel(140, 60), "204,51,34") << "inside the picture";
-    EXPECT_EQ(pixel(73, 23), "204,51,34") << "near its top-left corner";
-    EXPECT_EQ(pixel(207, 106), "204,51,34") << "near its bottom-right corner";
-    EXPECT_EQ(pixel(66, 60), "255,255,255") << "left of it";
-    EXPECT_EQ(pixel(214, 60), "255,255,255") << "right of it";
-    EXPECT_EQ(pixel(140, 113), "255,255,255") << "below it";
-    EXPECT_EQ(pixel(140, 16), "255,255,255") << "above it";
+    EXPECT_TRUE(pixel(140, 60, 204, 51, 34)) << "inside the picture";
+    EXPECT_TRUE(pixel(73, 23, 204, 51, 34)) << "near its top-left corner";
+    EXPECT_TRUE(pixel(207, 106, 204, 51, 34)) << "near its bottom-right corner";
+    EXPECT_TRUE(pixel(66, 60, 255, 255, 255)) << "left of it";
+    EXPECT_TRUE(pixel(214, 60, 255, 255, 255)) << "right of it";
+    EXPECT_TRUE(pixel(140, 113, 255, 255, 255)) << "below it";
+    EXPECT_TRUE(pixel(140, 16, 255, 255, 255)) << "above it";
 }
 
 }  // namespace
