@@ -281,8 +281,9 @@ public:
                 }
             }
             if (m_logged_fallback.insert(family + (bold ? " bold" : "")).second)
-                Log("TtfEngine: fontconfig gave %s for \"%s\"; %s%s", wanted.c_str(), family.c_str(),
-                    file.empty() ? "no font of the package's either: no text shows" : "using ", file.c_str());
+                Log("TtfEngine: fontconfig gave %s for \"%s%s\"; %s%s", wanted.c_str(), family.c_str(),
+                    bold ? " bold" : "", file.empty() ? "no font of the package's either: no text shows" : "using ",
+                    file.c_str());
             if (!probe) return nullptr;
         }
 
