@@ -236,14 +236,25 @@ void draw_button(const DrawItem& item, const char* label, uint32_t colour) {
 
 }  // namespace
 
-std::string ElideMiddle(const std::string& text, int32_t max_width,
+std::string ElideMiddle(const std::string& whole, int32_t max_width,
                         const std::function<int32_t(std::string_view)>& measure) {
-    if (measure(text) <= max_width) return text;
     static constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // "…"
     // The starts of the characters, so a cut never splits one.
     std::vector<size_t> starts;
-    for (size_t i = 0; i < text.size(); ++i)
-        if ((static_cast<uint8_t>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    for (size_t i = 0; i < whole.size(); ++i)
+        if ((static_cast<uint8_t>(whole[i]) & 0xC0) != 0x80) starts.push_back(i);
+    // A name far longer than any row (a printer's description is anyone's
+    // to write) is cut first, so measuring it stays cheap.
+    constexpr size_t kMostKept = 200;
+    std::string text = whole;
+    if (starts.size() > 2 * kMostKept) {
+        text = whole.substr(0, starts[kMostKept]) + std::string(kEllipsis) +
+               whole.substr(starts[starts.size() - kMostKept]);
+        starts.clear();
+        for (size_t i = 0; i < text.size(); ++i)
+            if ((static_cast<uint8_t>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    }
+    if (measure(text) <= max_width) return text;
     starts.push_back(text.size());
     const size_t chars = starts.size() - 1;
     const auto make = [&](size_t keep) {

@@ -34,7 +34,8 @@ constexpr size_t kPrintDialogRows = 8;
 // `text` shortened in the middle with an ellipsis ("…") to the most that
 // fits `max_width` as `measure` measures it, cut only between characters
 // (UTF-8); a little more of the end is kept than of the start. Text that
-// fits comes back as it is.
+// fits comes back as it is; text of more than 400 characters is first cut
+// to its first and last 200.
 std::string ElideMiddle(const std::string& text, int32_t max_width,
                         const std::function<int32_t(std::string_view)>& measure);
 

@@ -448,6 +448,17 @@ TEST(PrintDialogText, LongNamesAreShortenedInTheMiddle) {
         EXPECT_EQ(shown, c.shown) << c.text << " in " << c.width;
         EXPECT_LE(tenPerChar(shown), std::max(c.width, 10)) << c.text;
     }
+    // A name of 100000 characters is measured only in a cut of it.
+    const std::string huge = "start-" + std::string(100000, 'x') + "-end";
+    size_t longest = 0;
+    const std::string shown = ElideMiddle(huge, 500, [&](std::string_view s) {
+        longest = std::max(longest, s.size());
+        return tenPerChar(s);
+    });
+    EXPECT_LE(longest, 410u);
+    EXPECT_EQ(shown.rfind("start-", 0), 0u) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 4), "-end") << shown;
+    EXPECT_LE(tenPerChar(shown), 500);
 }
 
 // Tab moves the focus through the entries and onto Print and Cancel; the
