@@ -52,12 +52,12 @@ bool EndingRequested() {
 
 // Whether the page file `index` already holds what `pages` shows (its
 // pixels and its blank flag). Read quietly: the reader's log lines would say
-// a page was loaded when none was.
+// a page was loaded when none was. The strip is not compared: it is never written.
 bool PageFileHolds(const LoadPages& pages, int index) {
     const int32_t logging = logEnabled;
     logEnabled = 0;
     LoadPages onDisk;
-    const bool read = onDisk.LoadCOL(colFileNames[index], topFileNames[index]) != 0;
+    const bool read = onDisk.LoadCOL(RingFileName(index, 'b'), "") != 0;
     logEnabled = logging;
     if (!read || onDisk.width() != pages.width() || onDisk.height() != pages.height() ||
         onDisk.IsBlank() != pages.IsBlank())
@@ -71,7 +71,7 @@ void SavePageIfChanged() {
     const int index = GetPageCounter().GetPageNumber();
     if (!pages.has_colour_layer() || PageFileHolds(pages, index)) return;
     Log("CPrinter::CPrinter: the page is saved before printing");
-    pages.SaveBMP(colFileNames[index]);
+    pages.SaveBMP(RingFileName(index, 'b'));
 }
 
 }  // namespace

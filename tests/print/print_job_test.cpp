@@ -631,17 +631,23 @@ TEST_F(PrintJobTest, APrintPathThatCrashesAfterTheJobStartedLeavesTheColouringIn
     struct Case {
         const char* name;
         Where where;
+        int turns;  // pages turned forward before colouring: 6 reaches the first further page
     };
-    const Case cases[] = {{"when the document starts", Where::StartDoc},
-                          {"while the page is written, on the helper thread", Where::EndPage}};
+    const Case cases[] = {{"when the document starts", Where::StartDoc, 0},
+                          {"while the page is written, on the helper thread", Where::EndPage, 0},
+                          {"on a further page", Where::EndPage, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::copy(fs::path(HUEPAD_PRISTINE_DIR) / "SaveK001", m_dir / "SaveK001",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        if (c.turns == 0) test::KeepOnlyTheSixPages(m_dir / "SaveK001");
+        const std::string page =
+            c.turns == 0 ? colFileNames[0] : PageFileName("SaveK001", kFirstFurtherPageNumber, 'b');
+        ASSERT_TRUE(fs::exists(m_dir / page)) << page;
         std::pair<int, int> blank{-1, -1};
         {
             LoadPages pristine;
-            ASSERT_EQ(pristine.LoadCOL(colFileNames[0], topFileNames[0]), 1);
+            ASSERT_EQ(pristine.LoadCOL(page, ""), 1);
             for (int y = 100; y < 500 && blank.first < 0; y += 10)
                 for (int x = 100; x < 800; x += 10)
                     if (pristine.pixel(x, y) == 225) {
@@ -659,8 +665,10 @@ TEST_F(PrintJobTest, APrintPathThatCrashesAfterTheJobStartedLeavesTheColouringIn
             setrlimit(RLIMIT_CORE, &noCore);
             StartToFirstPage(&m_printers);
             if (appState != StatePlaying) _exit(3);
+            for (int i = 0; i < c.turns; ++i) Key(VK_DOWN);
+            if (GetLoadPages().pixel(blank.first, blank.second) != 225) _exit(4);
             Click(blank.first + 90, blank.second + 138);
-            if (GetLoadPages().pixel(blank.first, blank.second) == 225) _exit(4);
+            if (GetLoadPages().pixel(blank.first, blank.second) == 225) _exit(5);
             const auto crash = [](const std::string&) { raise(SIGSEGV); };
             if (c.where == Where::StartDoc) {
                 m_printers.on_call = [crash](const std::string& call) {
@@ -673,14 +681,14 @@ TEST_F(PrintJobTest, APrintPathThatCrashesAfterTheJobStartedLeavesTheColouringIn
             }
             Key('P');
             Key(VK_RETURN);
-            _exit(5);  // the crash never came
+            _exit(6);  // the crash never came
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
         EXPECT_EQ(WTERMSIG(status), SIGSEGV);
         LoadPages reread;
-        ASSERT_EQ(reread.LoadCOL(colFileNames[0], topFileNames[0]), 1);
+        ASSERT_EQ(reread.LoadCOL(page, ""), 1);
         EXPECT_NE(reread.pixel(blank.first, blank.second), 225) << "the colouring is in the page file";
     }
 }
