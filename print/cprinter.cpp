@@ -10,6 +10,7 @@
 
 #include "pages/load_pages.h"
 #include "pages/page_counter.h"
+#include "pages/page_file.h"
 #include "platform/window/dialog.h"
 #include "platform/window/termination.h"
 #include "platform/window/window_system.h"
@@ -52,12 +53,16 @@ bool EndingRequested() {
 
 // Whether the page file `index` already holds what `pages` shows (its
 // pixels and its blank flag). Read quietly: the reader's log lines would say
-// a page was loaded when none was. The strip is not compared: it is never written.
+// a page was loaded when none was.
 bool PageFileHolds(const LoadPages& pages, int index) {
     const int32_t logging = logEnabled;
     logEnabled = 0;
     LoadPages onDisk;
-    const bool read = onDisk.LoadCOL(RingFileName(index, 'b'), "") != 0;
+    const std::string name = RingFileName(index, 'b');
+    FileSource file(name);
+    // Only the colour layer: the strip is never written, and a missing one
+    // was reported when the page was shown.
+    const bool read = file.is_open() && onDisk.LoadCOLFrom(file, name) != 0;
     logEnabled = logging;
     if (!read || onDisk.width() != pages.width() || onDisk.height() != pages.height() ||
         onDisk.IsBlank() != pages.IsBlank())

@@ -23,6 +23,7 @@
 #include "app/startup.h"
 #include "pages/load_pages.h"
 #include "pages/page_counter.h"
+#include "pages/page_file.h"
 #include "platform/audio/software_mixer.h"
 #include "platform/headless/headless_session.h"
 #include "platform/window/termination.h"
@@ -647,7 +648,8 @@ TEST_F(PrintJobTest, APrintPathThatCrashesAfterTheJobStartedLeavesTheColouringIn
         std::pair<int, int> blank{-1, -1};
         {
             LoadPages pristine;
-            ASSERT_EQ(pristine.LoadCOL(page, ""), 1);
+            FileSource source(page);
+            ASSERT_EQ(pristine.LoadCOLFrom(source, page), 1);
             for (int y = 100; y < 500 && blank.first < 0; y += 10)
                 for (int x = 100; x < 800; x += 10)
                     if (pristine.pixel(x, y) == 225) {
@@ -688,7 +690,8 @@ TEST_F(PrintJobTest, APrintPathThatCrashesAfterTheJobStartedLeavesTheColouringIn
         ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
         EXPECT_EQ(WTERMSIG(status), SIGSEGV);
         LoadPages reread;
-        ASSERT_EQ(reread.LoadCOL(page, ""), 1);
+        FileSource source(page);
+        ASSERT_EQ(reread.LoadCOLFrom(source, page), 1);
         EXPECT_NE(reread.pixel(blank.first, blank.second), 225) << "the colouring is in the page file";
     }
 }
