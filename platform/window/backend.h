@@ -24,7 +24,7 @@ struct InputEvent {
         MouseDown,    // position, button
         MouseUp,      // position, button
         MouseWheel,   // wheel: notches, positive away from the user (at the last mouse position)
-        KeyDown,      // vk, shift/caps for the character
+        KeyDown,      // vk, shift/caps/ctrl for the character and the key chords
         KeyUp,        // vk
         Activated,    // the program became the foreground one
         Deactivated,  // it lost the foreground
@@ -39,6 +39,7 @@ struct InputEvent {
     int32_t wheel = 0;
     uint32_t vk = 0;
     bool shift = false;
+    bool ctrl = false;
     bool caps_lock = false;
     uint32_t time = 0;     // GetClock() when it happened (double clicks are timed with it)
     uint32_t buttons = 0;  // set by the layer: the MK_* mouse buttons held after it
@@ -66,7 +67,10 @@ public:
     // sizes). On failure returns false and names the step that failed in
     // `failed_step`; the display stays a plain 1024 x 768 window.
     virtual bool enter_fullscreen(std::string& failed_step) = 0;
-    virtual void leave_fullscreen() = 0;  // gives the previous display mode back
+    // A window again (also the way into window mode at start-up): the
+    // screen's size, or as large as fits on a smaller display, resizable,
+    // the screen scaled into it as in full screen.
+    virtual void leave_fullscreen() = 0;
     // Restores a minimised display and brings it to the front.
     virtual void raise_display() = 0;
     // What the margins show when the display is not 1024 x 768 (black until
