@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "util/diagnostics.h"
 #include "app/exit_codes.h"
 #include "app/startup.h"
 #include "dialogs/drawbrdr.h"
@@ -26,6 +25,7 @@
 #include "ui/resource_images.h"
 #include "ui/ui_state.h"
 #include "util/bitmap_blit.h"
+#include "util/diagnostics.h"
 #include "util/regular_file.h"
 
 namespace huepad {
@@ -174,6 +174,10 @@ void OnPaint(WindowHandle window) {
         {
             OffscreenDC offscreen(paint.dc, 1024, 768);
             DrawBorder(offscreen.MemoryDC());
+            // The strip's empty background first: with no top layer loaded
+            // (the first page's is missing) the strip shows that, not black.
+            offscreen.MemoryDC().fill_rect(Rect::from_size(kTopLayerLeft, kTopLayerTop, kTopWidth, kTopHeight),
+                                           kEmptyStripColour);
             GetLoadPages().PaintDib(offscreen.MemoryDC().surface());
             DrawTitle(offscreen.MemoryDC());
             offscreen.BlitTo(paint.dc, 0, 0);
