@@ -2,12 +2,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <system_error>
 #include <vector>
 
 #include "pages/load_pages.h"
+#include "pages/page_counter.h"
+#include "pages/page_file.h"
 #include "platform/window/dialog.h"
 #include "platform/window/termination.h"
 #include "platform/window/window_system.h"
@@ -47,6 +50,34 @@ bool EndingRequested() {
     if (termination_requested() || endSessionPending) return true;
     Message m;
     return window_system().peek_message(m, {}, WM_ENDSESSION, WM_ENDSESSION, PeekRemove::Keep);
+}
+
+// Whether the page file `index` already holds what `pages` shows (its
+// pixels and its blank flag). Read quietly: the reader's log lines would say
+// a page was loaded when none was.
+bool PageFileHolds(const LoadPages& pages, int index) {
+    const int32_t logging = logEnabled;
+    logEnabled = 0;
+    LoadPages onDisk;
+    const std::string name = RingFileName(index, 'b');
+    FileSource file(name);
+    // Only the colour layer: the strip is never written, and a missing one
+    // was reported when the page was shown.
+    const bool read = file.is_open() && onDisk.LoadCOLFrom(file, name) != 0;
+    logEnabled = logging;
+    if (!read || onDisk.width() != pages.width() || onDisk.height() != pages.height() ||
+        onDisk.IsBlank() != pages.IsBlank())
+        return false;
+    const size_t count = static_cast<size_t>(pages.width()) * static_cast<size_t>(pages.height());
+    return std::memcmp(onDisk.colour_pixels(), pages.colour_pixels(), count) == 0;
+}
+
+void SavePageIfChanged() {
+    LoadPages& pages = GetLoadPages();
+    const int index = GetPageCounter().GetPageNumber();
+    if (!pages.has_colour_layer() || PageFileHolds(pages, index)) return;
+    Log("CPrinter::CPrinter: the page is saved before printing");
+    pages.SaveBMP(RingFileName(index, 'b'));
 }
 
 }  // namespace
@@ -102,18 +133,30 @@ std::unique_ptr<PrintDevice> CPrinter::GetPrinterDC(WindowHandle owner) {
     const std::optional<size_t> chosen = ShowPrintDialog(owner, entries, initial);
     if (!chosen) return nullptr;
 
+    // From here the parent asked for a sheet: a printer that cannot be had
+    // now is a failed print they are told about, like one that fails later.
+    m_confirmed = true;
     std::optional<PrintSettings> settings;
     if (destinations.empty()) {
         settings = service->pdf_file_settings(pdfFolder);
     } else if (m_printDlg.settings && destinations[*chosen].name == m_printDlg.settings->destination) {
         settings = m_printDlg.settings;
     } else {
+        // A printer that is not the default is asked for its own settings,
+        // which takes a while when the print service is slow.
+        ws.set_cursor(waitCursor);
+        ws.present(true);
         settings = service->settings_for(destinations[*chosen].name);
     }
-    if (!settings) return nullptr;
+    if (!settings) {
+        m_failure = "The printer " + entries[*chosen] + " is gone or does not answer.";
+        return nullptr;
+    }
     settings->landscape = true;
     m_printDlg.settings = settings;
-    return service->create_device(*settings);
+    std::unique_ptr<PrintDevice> device = service->create_device(*settings);
+    if (!device) m_failure = "The printer " + entries[*chosen] + " cannot take the page.";
+    return device;
 }
 
 int CPrinter::WhileRepainting(PrintDevice& dc, const std::function<int()>& step) {
@@ -160,9 +203,22 @@ int CPrinter::WhileRepainting(PrintDevice& dc, const std::function<int()>& step)
 int CPrinter::PrintCurrentPage(WindowHandle owner, const char* documentName) {
     WindowSystem& ws = window_system();
     int failed = 0;
+    // The page is written back before anything of the print path runs: the
+    // dialog, the print system and the PDF library are outside code, and one
+    // that fails hard (a crash under a memory limit) must not cost the
+    // colouring.
+    if (appState == StatePlaying) SavePageIfChanged();
     m_printDlg.hDC = GetPrinterDC(owner);
     if (!m_printDlg.hDC) {
         Log("CPrinter::CPrinter: Unable to get a printer DC");
+        if (m_confirmed && !EndingRequested()) {
+            ws.set_cursor(currentCursor);
+            ws.update_window(owner);
+            ShowMessageBox(Tr("The page could not be printed.") + (m_failure.empty() ? std::string() : "\n\n" + m_failure),
+                           "Huepad", MB_OK | MB_ICONEXCLAMATION);
+            lastCursorPos = ws.cursor_position();
+            ws.post_message(owner, WM_MOUSEMOVE, 0, make_lparam(lastCursorPos.x, lastCursorPos.y));
+        }
         return 1;
     }
     PrintDevice& dc = *m_printDlg.hDC;

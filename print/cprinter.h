@@ -63,6 +63,8 @@ private:
 
     PrintDlg m_printDlg;
     DocInfo m_docInfo;
+    bool m_confirmed = false;  // the dialog's Print was pressed
+    std::string m_failure;     // why no printer could be had, in words
     int m_result = 1;
 };
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "print/print_image.h"
+#include "print/sheet_images.h"
 
 namespace huepad {
 
@@ -21,22 +22,11 @@ bool SheetCanvas::reset(int32_t width, int32_t height) {
 }
 
 int SheetCanvas::stretch_dib(const PrintRect& dest, const DibImage& image, int bits, const uint32_t* table) {
-    if (m_pixels.empty() || !image.bits || image.width <= 0 || image.height <= 0 || dest.right <= 0 || dest.bottom <= 0)
-        return -1;
-    if (bits == 8 && !table) return -1;
+    if (m_pixels.empty() || dest.right <= 0 || dest.bottom <= 0) return -1;
     // The image at its own size, top row first, then scaled onto the sheet.
     std::vector<uint32_t> own;
-    try {
-        own.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), 0);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
+    if (!ExpandDib(image, bits, table, own)) return -1;
     const SurfaceView own_view{own.data(), image.width, image.height, image.width};
-    if (bits == 8) {
-        blit_indexed8(own_view, 0, 0, image, table);
-    } else if (!blit_true_colour(own_view, 0, 0, image, bits)) {
-        return -1;
-    }
     StretchToRect(own_view, view(), dest);
 
     const PrintRect r{std::max<int32_t>(0, dest.left), std::max<int32_t>(0, dest.top),

@@ -20,6 +20,7 @@ if [ "${1:-}" = "--test" ]; then
   # the validators of the menu entry and the software centre's entry.
   packages+=(xvfb xauth xdotool x11-utils imagemagick cups cups-client
              printer-driver-cups-pdf ghostscript poppler-utils clang libclang-rt-14-dev
+             fonts-wqy-microhei   # a CJK face, for the test of text that falls back to one
              libxfixes-dev desktop-file-utils appstream)
 fi
 missing=()

@@ -1,13 +1,18 @@
 // Printing a fully coloured page at 300 dpi with the real print service:
 // from the confirmed dialog (start of the document) to the PDF saved as a
 // file, and to the job handed to CUPS (when a default printer is there),
-// with the time of each step and the size of the PDF.
+// with the time of each step and the size of the PDF; and the peak memory
+// of a print to a PDF file by paper size, side by side.
 //
 //   bench_print                      (run from anywhere; needs the build's pages)
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +22,7 @@
 #include "platform/print/cups_print_service.h"
 #include "print/print_image.h"
 #include "print/print_layout.h"
+#include "print/sheet_canvas.h"
 
 namespace huepad {
 namespace {
@@ -111,6 +117,123 @@ void BM_PrintToPdfFile(benchmark::State& state) {
     fs::remove_all(dir);
 }
 BENCHMARK(BM_PrintToPdfFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The peak memory of one print to a PDF file, by paper size: the resident
+// set's high-water mark, reset before each print (clear_refs 5), less what
+// was resident before it. The sheet's images are placed at their own size,
+// so an A0 sheet should cost about what a Letter one does.
+long StatusKb(const char* field) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0) kb = std::strtol(line + n, nullptr, 10);
+    std::fclose(f);
+    return kb;
+}
+
+bool ResetPeak() {
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+struct Paper {
+    const char* name;
+    PrintMedia media;
+};
+const Paper kPapers[] = {
+    {"Letter", {"na_letter_8.5x11in", 21590, 27940, 0, 0, 0, 0}},
+    {"A4", {"iso_a4_210x297mm", 21000, 29700, 0, 0, 0, 0}},
+    {"A3", {"iso_a3_297x420mm", 29700, 42000, 0, 0, 0, 0}},
+    {"A0", {"iso_a0_841x1189mm", 84100, 118900, 0, 0, 0, 0}},
+    {"2A0", {"iso_2a0_1189x1682mm", 118900, 168200, 0, 0, 0, 0}},
+};
+
+void BM_PrintToPdfFilePeakMemory(benchmark::State& state) {
+    const Paper& paper = kPapers[state.range(0)];
+    state.SetLabel(paper.name);
+    char pattern[] = "/tmp/huepad-bench-print-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const fs::path dir = pattern;
+    ColouredPage();  // made once, outside the measure
+    auto service = CreateCupsPrintService();
+    PrintSettings settings = service->pdf_file_settings(dir.string());
+    settings.media = paper.media;
+    settings.landscape = true;
+    double draw = 0, page = 0, doc = 0, peak_mb = 0;
+    {
+        // Once unmeasured: the libraries' first-use set-up is not the sheet's.
+        auto device = service->create_device(settings);
+        double d = 0, p = 0, e = 0;
+        PrintOnce(state, *device, d, p, e);
+        if (!device->saved_file().empty()) fs::remove(device->saved_file());
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        const long before = StatusKb("VmRSS:");
+        if (!ResetPeak() || before < 0) {
+            state.SkipWithError("cannot reset the peak of the resident set");
+            break;
+        }
+        state.ResumeTiming();
+        {
+            auto device = service->create_device(settings);
+            PrintOnce(state, *device, draw, page, doc);
+            const std::string saved = device->saved_file();
+            if (!saved.empty()) fs::remove(saved);
+        }
+        peak_mb = std::max(peak_mb, static_cast<double>(StatusKb("VmHWM:") - before) / 1024.0);
+    }
+    ReportSteps(state, draw, page, doc);
+    state.counters["peak_mb"] = peak_mb;
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_PrintToPdfFilePeakMemory)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The yardstick beside it: the same strip and page drawn into a raster of
+// the whole printable area at 300 dpi (how the sheet was made before), no
+// PDF written; its peak grows with the paper.
+void BM_SheetRasterPeakMemory(benchmark::State& state) {
+    const Paper& paper = kPapers[state.range(0)];
+    state.SetLabel(paper.name);
+    LoadPages& pages = ColouredPage();
+    PrintSettings settings;
+    settings.media = paper.media;
+    settings.landscape = true;
+    double peak_mb = 0;
+    for (auto _ : state) {
+        const long before = StatusKb("VmRSS:");
+        if (!ResetPeak() || before < 0) {
+            state.SkipWithError("cannot reset the peak of the resident set");
+            break;
+        }
+        {
+            const PrintableArea area = PrintableAreaOf(settings);
+            SheetCanvas sheet;
+            if (!sheet.reset(area.width, area.height)) {
+                state.SkipWithError("no room for the raster");
+                break;
+            }
+            PrintRect pg = kUnscaledPageRect, top = kUnscaledTopRect;
+            BitmapSizing(pg, top, area.width, area.height);
+            const BitmapInfoHeader& ti = pages.top_info();
+            sheet.stretch_dib(
+                top, {pages.top_pixels().data(), ti.biWidth, ti.biHeight, dib_stride(ti.biWidth, ti.biBitCount)},
+                ti.biBitCount, nullptr);
+            benchmark::DoNotOptimize(sheet.pixels_at(0, 0));
+        }
+        peak_mb = std::max(peak_mb, static_cast<double>(StatusKb("VmHWM:") - before) / 1024.0);
+    }
+    state.counters["peak_mb"] = peak_mb;
+}
+BENCHMARK(BM_SheetRasterPeakMemory)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PrintToDefaultPrinter(benchmark::State& state) {
     auto service = CreateCupsPrintService();

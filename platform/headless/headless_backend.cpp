@@ -48,6 +48,15 @@ void HeadlessBackend::click(int32_t x, int32_t y) {
     mouse_up(x, y);
 }
 
+void HeadlessBackend::wheel(int32_t x, int32_t y, int32_t notches) {
+    mouse_move(x, y);
+    InputEvent e;
+    e.kind = InputEvent::Kind::MouseWheel;
+    e.position = {x, y};
+    e.wheel = notches;
+    push(e);
+}
+
 void HeadlessBackend::key_down(uint32_t vk, bool shift, bool ctrl) {
     InputEvent e;
     e.kind = InputEvent::Kind::KeyDown;

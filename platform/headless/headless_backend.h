@@ -31,7 +31,8 @@ public:
     void mouse_move(int32_t x, int32_t y);
     void mouse_down(int32_t x, int32_t y, MouseButton button = MouseButton::Left);
     void mouse_up(int32_t x, int32_t y, MouseButton button = MouseButton::Left);
-    void click(int32_t x, int32_t y);  // move, down, up
+    void click(int32_t x, int32_t y);                   // move, down, up
+    void wheel(int32_t x, int32_t y, int32_t notches);  // move, then the wheel (positive: away from the user)
     void key_down(uint32_t vk, bool shift = false, bool ctrl = false);
     void key_up(uint32_t vk);
     void key(uint32_t vk, bool shift = false, bool ctrl = false);  // down and up

@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "util/diagnostics.h"
 #include "platform/print/pdf_sheet.h"
 #include "print/pdf_file.h"
-#include "print/sheet_canvas.h"
+#include "print/sheet_images.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 
@@ -34,7 +34,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 // Resolutions above this add nothing to an 844-pixel picture spread over three
 // quarters of a sheet (300 dpi already gives about three device pixels per
-// picture pixel) but cost memory fast: a sheet at 1200 dpi is half a gigabyte.
+// picture pixel); the layout's rectangles are in device pixels of it.
 constexpr int32_t kMaxDpi = 300;
 // How long one piece of work with the print service may take in all: a
 // query for the dialog, and handing over the page (a few hundred kilobytes).
@@ -221,15 +221,15 @@ public:
     int start_page() override {
         if (!m_open) return Fail(EINVAL, "no document was started");
         const PrintableArea area = printable_area();
-        if (!m_canvas.reset(area.width, area.height))
-            return Fail(area.width > 0 && area.height > 0 ? ENOMEM : EINVAL, "no room for the sheet");
+        if (area.width <= 0 || area.height <= 0) return Fail(EINVAL, "the sheet has no printable area");
+        m_sheet.clear();
         m_page = true;
         return 1;
     }
 
     int stretch_dib(const PrintRect& dest, const DibImage& image, int bits, const uint32_t* table) override {
         if (!m_page) return -1;
-        return m_canvas.stretch_dib(dest, image, bits, table);
+        return m_sheet.place(dest, image, bits, table);
     }
 
     int end_page() override {
@@ -237,8 +237,8 @@ public:
         if (!m_page) return Fail(EINVAL, "no page was started");
         m_page = false;
         std::string error;
-        const bool written = print_backend::WritePdfPage(m_temp, m_canvas, m_settings, error);
-        m_canvas.clear();
+        const bool written = print_backend::WritePdfPage(m_temp, m_sheet.images(), m_settings, error);
+        m_sheet.clear();
         if (!written) {
             const int code = errno;
             if (m_unnamed >= 0)
@@ -275,7 +275,7 @@ public:
             m_job = 0;
         }
         RemoveTemp();
-        m_canvas.clear();
+        m_sheet.clear();
         m_open = m_page = m_finished = false;
     }
 
@@ -413,7 +413,7 @@ private:
     int m_unnamed = -1;  // the PDF file while it has no name (m_temp is its /proc path)
     std::string m_error;
     std::string m_saved;
-    SheetCanvas m_canvas;
+    SheetImages m_sheet;
     // Set when the program gave the hand-over up (its deadline passed, or
     // cancel_wait); shared with the hand-over's thread, which may outlive us.
     std::shared_ptr<std::atomic<bool>> m_given_up = std::make_shared<std::atomic<bool>>(false);

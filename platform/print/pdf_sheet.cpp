@@ -37,7 +37,7 @@ double ToPoints(int64_t hundredths_mm) { return static_cast<double>(hundredths_m
 
 }  // namespace
 
-bool WritePdfPage(const std::string& path, const SheetCanvas& canvas, const PrintSettings& settings,
+bool WritePdfPage(const std::string& path, const std::vector<PlacedImage>& images, const PrintSettings& settings,
                   std::string& error) {
     const PrintMedia& m = settings.media;
     // The sheet in points, turned for landscape; the printable area starts
@@ -64,22 +64,33 @@ bool WritePdfPage(const std::string& path, const SheetCanvas& canvas, const Prin
     }
     cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(&WriteAll, &sink, sheet_w, sheet_h);
     cairo_t* cr = cairo_create(pdf);
-    const PrintRect drawn = canvas.drawn();
-    if (!canvas.empty() && drawn.right > drawn.left && drawn.bottom > drawn.top) {
-        // Only what was drawn goes in as an image: the rest of the sheet is
-        // the paper's own white, and the file stays small.
-        const int32_t w = drawn.right - drawn.left, h = drawn.bottom - drawn.top;
-        const auto* first = reinterpret_cast<const unsigned char*>(canvas.pixels_at(drawn.left, drawn.top));
-        cairo_surface_t* image = cairo_image_surface_create_for_data(const_cast<unsigned char*>(first),
-                                                                     CAIRO_FORMAT_RGB24, w, h, canvas.width() * 4);
-        const double scale = 72.0 / (settings.dpi > 0 ? settings.dpi : 300);
+    const PrintableArea area = PrintableAreaOf(settings);
+    const double scale = 72.0 / (settings.dpi > 0 ? settings.dpi : 300);
+    for (const PlacedImage& placed : images) {
+        const PrintRect& d = placed.dest;
+        if (placed.width <= 0 || placed.height <= 0 || d.right <= 0 || d.bottom <= 0 ||
+            placed.pixels.size() < static_cast<size_t>(placed.width) * static_cast<size_t>(placed.height))
+            continue;
+        // Only the images go in, each at its own size and scaled by the
+        // page's matrix; the rest of the sheet is the paper's own white.
+        cairo_surface_t* image = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(placed.pixels.data())), CAIRO_FORMAT_RGB24,
+            placed.width, placed.height, placed.width * 4);
+        cairo_save(cr);
         cairo_translate(cr, margin_x, margin_y);
         cairo_scale(cr, scale, scale);
-        cairo_set_source_surface(cr, image, drawn.left, drawn.top);
-        // Device pixels stay sharp: no smoothing when the sheet is rendered.
+        // Device pixels from here: nothing lands outside the printable area.
+        cairo_rectangle(cr, 0, 0, area.width, area.height);
+        cairo_clip(cr);
+        cairo_rectangle(cr, d.left, d.top, d.right, d.bottom);
+        cairo_clip(cr);
+        cairo_translate(cr, d.left, d.top);
+        cairo_scale(cr, static_cast<double>(d.right) / placed.width, static_cast<double>(d.bottom) / placed.height);
+        cairo_set_source_surface(cr, image, 0, 0);
+        // Picture pixels stay sharp squares: no smoothing when the sheet is rendered.
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-        cairo_rectangle(cr, drawn.left, drawn.top, w, h);
-        cairo_fill(cr);
+        cairo_paint(cr);
+        cairo_restore(cr);
         cairo_surface_destroy(image);
     }
     cairo_show_page(cr);

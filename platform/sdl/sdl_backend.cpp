@@ -574,6 +574,15 @@ private:
                 }
                 out.push_back(e);
                 break;
+            case SDL_MOUSEWHEEL: {
+                int32_t notches = ev.wheel.y;
+                if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+                if (notches == 0) break;
+                e.kind = InputEvent::Kind::MouseWheel;
+                e.wheel = notches;
+                out.push_back(e);
+                break;
+            }
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 const uint32_t vk = virtual_key(ev.key.keysym.sym);

@@ -23,6 +23,7 @@ struct InputEvent {
         MouseMove,    // position
         MouseDown,    // position, button
         MouseUp,      // position, button
+        MouseWheel,   // wheel: notches, positive away from the user (at the last mouse position)
         KeyDown,      // vk, shift/caps/ctrl for the character and the key chords
         KeyUp,        // vk
         Activated,    // the program became the foreground one
@@ -35,6 +36,7 @@ struct InputEvent {
     Kind kind = Kind::MouseMove;
     Point position;  // screen pixels (0..1023, 0..767), already mapped through any scaling
     MouseButton button = MouseButton::Left;
+    int32_t wheel = 0;
     uint32_t vk = 0;
     bool shift = false;
     bool ctrl = false;

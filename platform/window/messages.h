@@ -60,7 +60,11 @@ enum : uint32_t {
     WM_MBUTTONDOWN = 0x0207,
     WM_MBUTTONUP = 0x0208,
     WM_MBUTTONDBLCLK = 0x0209,
-    WM_MOUSELAST = 0x0209,
+    // To the top-level window under the mouse. wparam: make_wparam(MK_* keys,
+    // notches * kWheelDelta as int16, positive away from the user);
+    // lparam: make_lparam(x, y) in screen coordinates.
+    WM_MOUSEWHEEL = 0x020A,
+    WM_MOUSELAST = 0x020A,
     WM_USER = 0x0400,
 };
 
@@ -133,5 +137,8 @@ constexpr uint32_t high_word(uintptr_t v) { return static_cast<uint32_t>((v >> 1
 // Signed coordinates out of a mouse message's lparam.
 constexpr int32_t x_from_lparam(LParam l) { return static_cast<int16_t>(low_word(static_cast<uintptr_t>(l))); }
 constexpr int32_t y_from_lparam(LParam l) { return static_cast<int16_t>(high_word(static_cast<uintptr_t>(l))); }
+// One notch of the mouse wheel in WM_MOUSEWHEEL, and the signed amount it carries.
+constexpr int32_t kWheelDelta = 120;
+constexpr int32_t wheel_delta(WParam w) { return static_cast<int16_t>(high_word(w)); }
 
 }  // namespace huepad

@@ -226,6 +226,19 @@ public:
             }
             return m;
         }
+        if (e.kind == InputEvent::Kind::MouseWheel) {
+            // The wheel scrolls what the window under the mouse shows: its
+            // top-level window gets it, as a dialog holds its lists.
+            Window* hit = nullptr;
+            for (auto it = s.m_top.rbegin(); it != s.m_top.rend() && !hit; ++it) hit = hit_test(it->get(), e.position);
+            while (hit && hit->parent()) hit = hit->parent();
+            if (!hit || !chain_enabled(hit)) return std::nullopt;
+            m.window = hit->m_handle;
+            m.message = WM_MOUSEWHEEL;
+            m.wparam = make_wparam(e.buttons, static_cast<uint16_t>(static_cast<int16_t>(e.wheel * kWheelDelta)));
+            m.lparam = make_lparam(e.position.x, e.position.y);
+            return m;
+        }
         Window* target = s.find(s.m_capture);
         if (!target) {
             for (auto it = s.m_top.rbegin(); it != s.m_top.rend() && !target; ++it) {
@@ -285,6 +298,15 @@ public:
                 if (e.kind == InputEvent::Kind::MouseUp) s.m_mouse_buttons &= ~bit;
                 InputEvent q = e;
                 q.buttons = s.m_mouse_buttons;
+                s.m_input.push_back(q);
+                break;
+            }
+            case InputEvent::Kind::MouseWheel: {
+                if (e.wheel == 0) break;
+                InputEvent q = e;
+                q.position = s.m_mouse;
+                q.buttons = s.m_mouse_buttons;
+                q.wheel = std::clamp(e.wheel, -100, 100);
                 s.m_input.push_back(q);
                 break;
             }

@@ -517,6 +517,49 @@ TEST_F(LayerTest, MouseMessagesCarryClientCoordinatesAndSetTheCursorFirst) {
     EXPECT_EQ(system->cursor_position(), (Point{500, 300}));
 }
 
+// The wheel goes to the top-level window under the mouse (also over one of
+// its buttons) with its notches and the screen position; a disabled window
+// hears nothing, and dropping the mouse messages drops it too.
+TEST_F(LayerTest, TheWheelGoesToTheTopLevelWindowUnderTheMouse) {
+    const WindowHandle main = make_main();
+    make_button(main, 1003, Rect::from_size(447, 15, 64, 60));
+    system->dispatch_pending();
+    struct Case {
+        const char* name;
+        Point at;
+        int32_t notches;
+    };
+    const Case cases[] = {{"over the window, away from the user", {500, 400}, 1},
+                          {"over a button, towards the user", {460, 30}, -2}};
+    for (const Case& c : cases) {
+        log.clear();
+        backend->wheel(c.at.x, c.at.y, c.notches);
+        system->dispatch_pending();
+        auto wheels = take(WM_MOUSEWHEEL);
+        ASSERT_EQ(wheels.size(), 1u) << c.name;
+        EXPECT_EQ(wheels[0].window, main) << c.name;
+        EXPECT_EQ(wheel_delta(wheels[0].wparam), c.notches * kWheelDelta) << c.name;
+        EXPECT_EQ(x_from_lparam(wheels[0].lparam), c.at.x) << c.name;
+        EXPECT_EQ(y_from_lparam(wheels[0].lparam), c.at.y) << c.name;
+    }
+
+    system->enable_window(main, false);
+    log.clear();
+    backend->wheel(500, 400, 1);
+    system->dispatch_pending();
+    EXPECT_TRUE(take(WM_MOUSEWHEEL).empty()) << "a disabled window";
+    system->enable_window(main, true);
+
+    backend->wheel(500, 400, -1);
+    Message m;
+    int dropped = 0;
+    while (system->peek_message(m, main, WM_MOUSEFIRST, WM_MOUSELAST, PeekRemove::Remove)) ++dropped;
+    EXPECT_EQ(dropped, 2);  // the move and the wheel
+    log.clear();
+    system->dispatch_pending();
+    EXPECT_TRUE(take(WM_MOUSEWHEEL).empty());
+}
+
 TEST_F(LayerTest, PeekWithAFilterAndRangeDropsOnlyMatchingInput) {
     const WindowHandle main = make_main();
     system->dispatch_pending();

@@ -16,7 +16,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -307,6 +309,92 @@ TEST_F(CupsServiceTest, AFullDiskWhileThePdfIsWrittenFailsAndLeavesNoFile) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(fs::is_empty(m_dir)) << "no PDF and no temporary file left";
+}
+
+}  // namespace
+}  // namespace huepad
+
+namespace huepad {
+namespace {
+
+long VmSizeKb() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmSize:", 7) == 0) kb = std::strtol(line + 7, nullptr, 10);
+    std::fclose(f);
+    return kb;
+}
+
+// The sheet's memory does not grow with the paper: an A0 page (14043 x 9933
+// device pixels, over half a gigabyte as a raster) prints to a PDF file under
+// an address-space limit a little above what the process uses, and the
+// picture lands on its rectangle of the sheet.
+TEST_F(CupsServiceTest, AnA0SheetPrintsUnderAnAddressSpaceLimitWithThePictureInPlace) {
+    const PrintMedia a0{"iso_a0_841x1189mm", 84100, 118900, 0, 0, 0, 0};
+    const pid_t child = fork();
+    if (child == 0) {
+        auto service = CreateCupsPrintService();
+        PrintSettings settings = service->pdf_file_settings(m_dir.string());
+        settings.media = a0;
+        settings.landscape = true;
+        auto device = service->create_device(settings);
+        if (!device) _exit(2);
+        const PrintableArea area = device->printable_area();
+        if (area.width != 14043 || area.height != 9933) _exit(3);
+        // Room for the work of a page (images at their own size, cairo's
+        // buffers, a thread), not for a raster of the sheet.
+        const long used = VmSizeKb();
+        if (used <= 0) _exit(4);
+        const rlim_t cap = static_cast<rlim_t>(used + 200 * 1024) * 1024;
+        const rlimit limit{cap, cap};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(5);
+        if (device->start_doc("Huepad: Printing") <= 0 || device->start_page() <= 0) _exit(6);
+        // A picture the size of the print image, in one colour.
+        std::vector<uint8_t> bits(856 * 546, 1);
+        const uint32_t table[256] = {0, 0xCC3322};
+        if (device->stretch_dib({3510, 1000, 7020, 4480}, {bits.data(), 856, 546, 856}, 8, table) != 546) _exit(7);
+        if (device->end_page() <= 0) _exit(8);
+        _exit(device->end_doc() > 0 && !device->saved_file().empty() ? 0 : 9);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(m_dir)) files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    // Rendered at 6 dpi: a device pixel is 1/50 of a rendered one (A0
+    // landscape: 280 x 199).
+    const fs::path png = m_dir / "a0";
+    ASSERT_EQ(
+        std::system(("pdftoppm -r 6 -png -singlefile '" + files[0].string() + "' '" + png.string() + "'").c_str()), 0);
+    // A rendered pixel as "r,g,b", each within 3 of `want` (the renderer's
+    // colour conversion rounds a little); else the pixel it found.
+    const auto pixel = [&](int x, int y, int r, int g, int b) {
+        const std::string at = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
+        const std::string cmd = "convert '" + png.string() + ".png' -format '%[fx:round(255*" + at +
+                                ".r)] %[fx:round(255*" + at + ".g)] %[fx:round(255*" + at + ".b)]' info:";
+        std::FILE* p = popen(cmd.c_str(), "r");
+        int got[3] = {-1, -1, -1};
+        if (p) {
+            if (std::fscanf(p, "%d %d %d", &got[0], &got[1], &got[2]) != 3) got[0] = -1;
+            pclose(p);
+        }
+        const bool near = std::abs(got[0] - r) <= 3 && std::abs(got[1] - g) <= 3 && std::abs(got[2] - b) <= 3;
+        return ::testing::AssertionResult(near) << got[0] << "," << got[1] << "," << got[2];
+    };
+    // The picture spans device x 3510..10530, y 1000..5480: rendered 70..210, 20..109.
+    EXPECT_TRUE(pixel(140, 60, 204, 51, 34)) << "inside the picture";
+    EXPECT_TRUE(pixel(73, 23, 204, 51, 34)) << "near its top-left corner";
+    EXPECT_TRUE(pixel(207, 106, 204, 51, 34)) << "near its bottom-right corner";
+    EXPECT_TRUE(pixel(66, 60, 255, 255, 255)) << "left of it";
+    EXPECT_TRUE(pixel(214, 60, 255, 255, 255)) << "right of it";
+    EXPECT_TRUE(pixel(140, 113, 255, 255, 255)) << "below it";
+    EXPECT_TRUE(pixel(140, 16, 255, 255, 255)) << "above it";
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // entry when there is no printer, a click made while printing, and a
 // termination request while the dialog is up or the document is finished.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include "app/startup.h"
 #include "pages/load_pages.h"
 #include "pages/page_counter.h"
+#include "pages/page_file.h"
 #include "platform/audio/software_mixer.h"
 #include "platform/headless/headless_session.h"
 #include "platform/window/dialog.h"
@@ -124,6 +128,19 @@ protected:
         return copy;
     }
     bool MainWindowUsable() { return m_session->system().is_enabled(mainWindow); }
+    // The screen rectangle of the shown print dialog's item `id` (empty when none).
+    Rect DialogItem(int32_t id) {
+        WindowSystem& s = m_session->system();
+        for (WindowHandle h = s.window_at({512, 384}); Window* w = s.find(h);) {
+            if (!w->parent()) {
+                Window* item = s.find(s.child_by_id(h, id));
+                return item ? item->screen_rect() : Rect{};
+            }
+            h = w->parent()->handle();
+        }
+        return {};
+    }
+    uint32_t ScreenPixel(int32_t x, int32_t y) { return m_session->system().screen().row(y)[x]; }
     // A pixel of a blank region of the colour layer ({-1, -1} when none).
     static std::pair<int, int> BlankPixel() {
         const LoadPages& pages = GetLoadPages();
@@ -314,6 +331,161 @@ TEST_F(PrintJobTest, ArrowKeysAndTheMouseChooseAnotherPrinterStillInLandscape) {
     }
 }
 
+// More printers than rows: Page Up/Down move the choice a page, the wheel
+// and the scroll bar beside the rows move the rows shown (a click then
+// picks from them).
+TEST_F(PrintJobTest, ALongListScrollsWithPageKeysTheWheelAndTheScrollBar) {
+    m_printers.default_dest.reset();
+    m_printers.dests.clear();
+    for (int i = 0; i < 11; ++i) {
+        const std::string name = "P" + std::to_string(i);
+        m_printers.dests.push_back({name, "Printer " + std::to_string(i), false});
+        m_printers.named[name] = Printer(name, "Printer " + std::to_string(i));
+    }
+    enum class Act { Key, Wheel, BarUp, BarDown, TrackBelow, DragThumbToEnd, ClickRow };
+    struct Step {
+        Act act;
+        int32_t arg = 0;  // the key, the notches, the row
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;  // after P; then Enter
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"Page Down", {{Act::Key, VK_NEXT}}, "P8"},
+        {"Page Down twice stops at the last", {{Act::Key, VK_NEXT}, {Act::Key, VK_NEXT}}, "P10"},
+        {"End, then Page Up", {{Act::Key, VK_END}, {Act::Key, VK_PRIOR}}, "P2"},
+        {"Page Up at the top stays", {{Act::Key, VK_DOWN}, {Act::Key, VK_PRIOR}}, "P0"},
+        {"wheel towards the user, first row", {{Act::Wheel, -1}, {Act::ClickRow, 0}}, "P3"},
+        {"wheel down and back up", {{Act::Wheel, -1}, {Act::Wheel, 1}, {Act::ClickRow, 0}}, "P0"},
+        {"wheel far down, last row", {{Act::Wheel, -5}, {Act::ClickRow, 7}}, "P10"},
+        {"the wheel leaves the choice", {{Act::Wheel, -1}, {Act::Key, VK_DOWN}}, "P1"},
+        {"the bar's down arrow twice", {{Act::BarDown}, {Act::BarDown}, {Act::ClickRow, 0}}, "P2"},
+        {"down arrow, then up arrow", {{Act::BarDown}, {Act::BarUp}, {Act::ClickRow, 0}}, "P0"},
+        {"the track below the thumb", {{Act::TrackBelow}, {Act::ClickRow, 0}}, "P3"},
+        {"the thumb dragged to the end", {{Act::DragThumbToEnd}, {Act::ClickRow, 7}}, "P10"},
+    };
+    StartToFirstPage(&m_printers);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_printers.calls.clear();
+        Key('P');
+        const Rect first = DialogItem(kPrintDialogFirstEntry);
+        const Rect last = DialogItem(kPrintDialogFirstEntry + 7);
+        ASSERT_GT(first.right, first.left);
+        // The bar stands right of the rows, its arrows at their top and bottom.
+        const int32_t barX = first.right + 8 + 13;
+        for (const Step& step : c.steps) {
+            switch (step.act) {
+                case Act::Key:
+                    Key(static_cast<uint32_t>(step.arg));
+                    break;
+                case Act::Wheel:
+                    m_session->backend().wheel((first.left + first.right) / 2, first.top + 60, step.arg);
+                    m_session->run_until_idle();
+                    break;
+                case Act::BarUp:
+                    Click(barX, first.top + 13);
+                    break;
+                case Act::BarDown:
+                    Click(barX, last.bottom - 13);
+                    break;
+                case Act::TrackBelow:
+                    Click(barX, last.bottom - 26 - 12);
+                    break;
+                case Act::DragThumbToEnd:
+                    m_session->backend().mouse_move(barX, first.top + 26 + 10);
+                    m_session->backend().mouse_down(barX, first.top + 26 + 10);
+                    m_session->backend().mouse_move(barX, first.top + 200);
+                    m_session->backend().mouse_move(barX, last.bottom + 40);
+                    m_session->backend().mouse_up(barX, last.bottom + 40);
+                    m_session->run_until_idle();
+                    break;
+                case Act::ClickRow: {
+                    const Rect r = DialogItem(kPrintDialogFirstEntry + step.arg);
+                    Click(r.left + 20, (r.top + r.bottom) / 2);
+                    break;
+                }
+            }
+        }
+        Key(VK_RETURN);
+        EXPECT_TRUE(InOrder(m_printers.calls, {std::string("settings_for ") + c.printed, "end_doc"}))
+            << ::testing::PrintToString(m_printers.calls);
+        EXPECT_TRUE(MainWindowUsable());
+    }
+}
+
+// Where the keyboard is shows from the first show: a ring round the chosen
+// row, which moves to Print and Cancel with Tab and back.
+TEST_F(PrintJobTest, AFocusRingShowsFromTheFirstShowAndFollowsTab) {
+    constexpr uint32_t kRing = 0x1E6FD9;
+    StartToFirstPage(&m_printers);
+    Key('P');
+    const Rect chosen = DialogItem(kPrintDialogFirstEntry + 1);  // the default, Office
+    const Rect other = DialogItem(kPrintDialogFirstEntry);
+    const Rect print = DialogItem(IDOK);
+    const Rect cancel = DialogItem(IDCANCEL);
+    ASSERT_GT(print.right, print.left);
+    const auto ringOn = [this](const Rect& r) { return ScreenPixel(r.left + 1, (r.top + r.bottom) / 2) == kRing; };
+    EXPECT_TRUE(ringOn(chosen));
+    EXPECT_FALSE(ringOn(other));
+    EXPECT_FALSE(ringOn(print));
+    Key(VK_TAB);  // the first entry
+    Key(VK_TAB);  // the second
+    Key(VK_TAB);  // Print
+    EXPECT_TRUE(ringOn(print));
+    EXPECT_FALSE(ringOn(chosen));
+    Key(VK_TAB);
+    EXPECT_TRUE(ringOn(cancel));
+    EXPECT_FALSE(ringOn(print));
+    Key(VK_TAB);  // round to the entries
+    EXPECT_TRUE(ringOn(chosen));
+    EXPECT_FALSE(ringOn(cancel));
+    Key(VK_ESCAPE);
+}
+
+// Names too long for a row lose their middle: the end of a path stays.
+TEST(PrintDialogText, LongNamesAreShortenedInTheMiddle) {
+    const auto tenPerChar = [](std::string_view s) {
+        int32_t chars = 0;
+        for (unsigned char ch : s) chars += (ch & 0xC0) != 0x80;
+        return chars * 10;
+    };
+    struct Case {
+        const char* text;
+        int32_t width;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Office laser", 200, "Office laser"},
+        {"Office laser", 120, "Office laser"},
+        {"Office laser", 110, "Offi\xE2\x80\xA6 laser"},
+        {"save in /home/anna/Pictures/Family", 200,
+         "save i\xE2\x80\xA6"
+         "ctures/Family"},
+        {"\xE6\x89\x93\xE5\x8D\xB0\xE6\x9C\xBA\xE4\xB8\x80\xE5\x8F\xB7", 40,
+         "\xE6\x89\x93\xE2\x80\xA6\xE4\xB8\x80\xE5\x8F\xB7"},
+        {"abc", 5, "\xE2\x80\xA6"},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = ElideMiddle(c.text, c.width, tenPerChar);
+        EXPECT_EQ(shown, c.shown) << c.text << " in " << c.width;
+        EXPECT_LE(tenPerChar(shown), std::max(c.width, 10)) << c.text;
+    }
+    // A name of 100000 characters is measured only in a cut of it.
+    const std::string huge = "start-" + std::string(100000, 'x') + "-end";
+    size_t longest = 0;
+    const std::string shown = ElideMiddle(huge, 500, [&](std::string_view s) {
+        longest = std::max(longest, s.size());
+        return tenPerChar(s);
+    });
+    EXPECT_LE(longest, 410u);
+    EXPECT_EQ(shown.rfind("start-", 0), 0u) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 4), "-end") << shown;
+    EXPECT_LE(tenPerChar(shown), 500);
+}
+
 // Tab moves the focus through the entries and onto Print and Cancel; the
 // arrow keys still move the choice wherever the focus is.
 TEST_F(PrintJobTest, ArrowKeysMoveTheChoiceWhereverTabPutTheFocus) {
@@ -356,41 +528,49 @@ TEST_F(PrintJobTest, EveryFailureEndsOnItsLoggedPathWithTheWindowUsable) {
         const char* name;
         PrintFault fault;
         std::vector<std::string> log;
-        bool abandoned;  // abort_doc called, the job failed and the parent told
+        bool abandoned;  // abort_doc called, the job failed
+        bool told;       // the parent was shown a message
     };
     const Case cases[] = {
         {"no device",
          PrintFault::CreateDevice,
          {"CPrinter::CPrinter: Unable to get a printer DC", "CPrinter::CPrinter error trying to print"},
-         false},
+         false,
+         true},
         {"start document",
          PrintFault::StartDoc,
          {"Printer error: StartDoc failed", "LogLastError: 13", "Printer error: EndPage failed",
           "Printer error: document given up", "CPrinter::CPrinter error trying to print"},
+         true,
          true},
         {"start page",
          PrintFault::StartPage,
          {"CPrinter::CPrinter: StartPage failed", "LogLastError: 28", "Printer error: EndPage failed",
           "Printer error: document given up", "CPrinter::CPrinter error trying to print"},
+         true,
          true},
         {"end page",
          PrintFault::EndPage,
          {"after StretchDIBits nError 546 (lines)", "LogLastError: 5", "Printer error: EndPage failed",
           "Printer error: document given up", "CPrinter::CPrinter error trying to print"},
+         true,
          true},
         {"end document",
          PrintFault::EndDoc,
          {"after StretchDIBits nError 546 (lines)", "LogLastError: 104", "Printer error: EndDoc failed",
           "Printer error: document given up", "CPrinter::CPrinter error trying to print"},
+         true,
          true},
         {"drawing fails",
          PrintFault::Stretch,
          {"after StretchDIBits nError -1  GDI_ERROR -1", "after StretchDIBits nError -1 (lines)  GDI_ERROR -1"},
+         false,
          false},
         {"drawing throws",
          PrintFault::StretchThrows,
          {"LoadPages::PrintPicDib ERROR3: StretchDIBits 0  GDI_ERROR -1",
           "LoadPages::PrintPicDib ERROR3: StretchDIBits 0  GDI_ERROR -1"},
+         false,
          false},
     };
     for (const Case& c : cases) {
@@ -408,7 +588,7 @@ TEST_F(PrintJobTest, EveryFailureEndsOnItsLoggedPathWithTheWindowUsable) {
         const bool aborted =
             std::find(m_printers.calls.begin(), m_printers.calls.end(), "abort_doc") != m_printers.calls.end();
         EXPECT_EQ(aborted, c.abandoned);
-        EXPECT_EQ(m_boxes.size(), c.abandoned ? 1u : 0u);
+        EXPECT_EQ(m_boxes.size(), c.told ? 1u : 0u);
         if (!c.abandoned && c.fault != PrintFault::CreateDevice) {
             EXPECT_EQ(std::count(log.begin(), log.end(), "CPrinter::CPrinter error trying to print"), 0)
                 << "a drawing failure still ends the job normally";
@@ -418,6 +598,125 @@ TEST_F(PrintJobTest, EveryFailureEndsOnItsLoggedPathWithTheWindowUsable) {
         m_session->finish();
         m_session.reset();
         while (GetPageCounter().GetPageNumber() != 0) ++GetPageCounter();
+    }
+}
+
+// A printer chosen in the dialog that is gone by the time the job asks for
+// it (queue deleted, print service stalled) is a failed print the parent is
+// told about, as on the default printer.
+TEST_F(PrintJobTest, AChosenPrinterThatCannotBeHadIsReportedLikeTheDefault) {
+    struct Case {
+        const char* name;
+        bool gone;                   // settings_for finds nothing
+        PrintFault fault;            // else the device cannot be made
+        std::vector<uint32_t> keys;  // after P; then Enter
+    };
+    const Case cases[] = {
+        {"another printer, gone", true, PrintFault::None, {VK_UP}},
+        {"another printer, no device", false, PrintFault::CreateDevice, {VK_UP}},
+        {"the default printer, no device", false, PrintFault::CreateDevice, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_printers.named.clear();
+        if (!c.gone) m_printers.named["Kitchen"] = Printer("Kitchen", "Kitchen inkjet");
+        m_printers.fault = c.fault;
+        m_printers.calls.clear();
+        m_boxes.clear();
+        StartToFirstPage(&m_printers);
+        Key('P');
+        for (uint32_t k : c.keys) Key(k);
+        Key(VK_RETURN);
+        ASSERT_EQ(m_boxes.size(), 1u) << ::testing::PrintToString(m_printers.calls);
+        EXPECT_NE(m_boxes[0].find("The page could not be printed."), std::string::npos) << m_boxes[0];
+        const char* printer = c.keys.empty() ? "Office laser" : "Kitchen inkjet";
+        EXPECT_NE(m_boxes[0].find(printer), std::string::npos) << m_boxes[0];
+        Key(VK_RETURN);  // the parent closes the message
+        EXPECT_TRUE(InOrder(LogLines(), {"CPrinter::CPrinter: Unable to get a printer DC",
+                                         "CPrinter::CPrinter error trying to print"}));
+        EXPECT_TRUE(MainWindowUsable());
+        // The main window has the keys again: P opens the dialog once more.
+        m_boxes.clear();
+        m_printers.calls.clear();
+        Key('P');
+        EXPECT_EQ(std::count(m_printers.calls.begin(), m_printers.calls.end(), "destinations"), 1);
+        Key(VK_ESCAPE);
+        EXPECT_TRUE(m_boxes.empty());
+        m_session->finish();
+        m_session.reset();
+        while (GetPageCounter().GetPageNumber() != 0) ++GetPageCounter();
+    }
+}
+
+// The print path runs outside code (the print system, the PDF library); one
+// that crashes once the job has started must not cost the child's colouring:
+// the page file already holds it.
+TEST_F(PrintJobTest, APrintPathThatCrashesAfterTheJobStartedLeavesTheColouringInThePageFile) {
+    enum class Where { StartDoc, EndPage };
+    struct Case {
+        const char* name;
+        Where where;
+        int turns;  // pages turned forward before colouring: 6 reaches the first further page
+    };
+    const Case cases[] = {{"when the document starts", Where::StartDoc, 0},
+                          {"while the page is written, on the helper thread", Where::EndPage, 0},
+                          {"on a further page", Where::EndPage, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::copy(fs::path(HUEPAD_PRISTINE_DIR) / "SaveK001", m_dir / "SaveK001",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        if (c.turns == 0) test::KeepOnlyTheSixPages(m_dir / "SaveK001");
+        const std::string page =
+            c.turns == 0 ? colFileNames[0] : PageFileName("SaveK001", kFirstFurtherPageNumber, 'b');
+        ASSERT_TRUE(fs::exists(m_dir / page)) << page;
+        std::pair<int, int> blank{-1, -1};
+        {
+            LoadPages pristine;
+            FileSource source(page);
+            ASSERT_EQ(pristine.LoadCOLFrom(source, page), 1);
+            for (int y = 100; y < 500 && blank.first < 0; y += 10)
+                for (int x = 100; x < 800; x += 10)
+                    if (pristine.pixel(x, y) == 225) {
+                        blank = {x, y};
+                        break;
+                    }
+        }
+        ASSERT_GE(blank.first, 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The program, coloured and then printing, dies mid-job; no
+            // handler of the program's runs for a crash.
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            StartToFirstPage(&m_printers);
+            if (appState != StatePlaying) _exit(3);
+            for (int i = 0; i < c.turns; ++i) Key(VK_DOWN);
+            if (GetLoadPages().pixel(blank.first, blank.second) != 225) _exit(4);
+            Click(blank.first + 90, blank.second + 138);
+            if (GetLoadPages().pixel(blank.first, blank.second) == 225) _exit(5);
+            const auto crash = [](const std::string&) { raise(SIGSEGV); };
+            if (c.where == Where::StartDoc) {
+                m_printers.on_call = [crash](const std::string& call) {
+                    if (call.rfind("start_doc", 0) == 0) crash(call);
+                };
+            } else {
+                m_printers.on_helper_call = [crash](const std::string& call) {
+                    if (call == "end_page") crash(call);
+                };
+            }
+            Key('P');
+            Key(VK_RETURN);
+            _exit(6);  // the crash never came
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+        LoadPages reread;
+        FileSource source(page);
+        ASSERT_EQ(reread.LoadCOLFrom(source, page), 1);
+        EXPECT_NE(reread.pixel(blank.first, blank.second), 225) << "the colouring is in the page file";
     }
 }
 

@@ -322,14 +322,15 @@ protected:
         return pages;
     }
 
-    // The dialog's buttons: Print and Cancel at its bottom right. The dialog
-    // is centred and grows by one row per destination (at most 8).
+    // The dialog's buttons: Print and Cancel (150 x 56) at its bottom
+    // right. The 600-pixel dialog is centred and grows by one 46-pixel row
+    // per destination (at most 8).
     static Point DialogButton(bool cancel, int destinations) {
         const int rows = std::max(1, std::min(destinations, 8));
-        const int height = 94 + rows * 40 + (rows - 1) * 6 + 76;
+        const int height = 190 + rows * 46;
         const int top = (768 - height) / 2;
-        const int x = cancel ? 232 + 560 - 20 - 60 : 232 + 560 - 20 - 120 - 12 - 60;
-        return {x, top + height - 20 - 18};
+        const int x = cancel ? 212 + 428 + 75 : 212 + 270 + 75;
+        return {x, top + 96 + rows * 46 + 16 + 28};
     }
     static int Destinations() {
         const std::string out = Output("lpstat -e 2>/dev/null");
