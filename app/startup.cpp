@@ -193,7 +193,16 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
 
     RegisterMainClass();
     int exit_code = 0;
-    const WindowHandle window = CreateMainWindow(SW_SHOWNORMAL);
+    WindowHandle window = CreateMainWindow(SW_SHOWNORMAL);
+    if (window && !ws.display_open()) {
+        // Running on unseen would only hold the single-instance lock: a
+        // second start would then end at once and nothing would ever show.
+        Log("display: no window could be shown; the program ends");
+        std::fprintf(stderr, "huepad: no window could be shown on this display\n");
+        ws.destroy_window(window);
+        window = {};
+        exit_code = 1;
+    }
     if (window) {
         // The intro screen goes on the display now, before the synthesizer
         // loads and the music device takes its time opening: the window's

@@ -77,6 +77,7 @@ LoadPages::~LoadPages() = default;
 
 int LoadPages::InitPalette() {
     set_program_palette(m_bmp);
+    ++m_paintVersion;
     return 1;
 }
 
@@ -196,6 +197,8 @@ int LoadPages::LoadCOLFrom(ByteSource& source, const std::string& colName) {
     m_lpDib.swap(pixels);
     m_width = width;
     m_height = height;
+    ++m_paintVersion;
+    ForgetChangedRows();
     return 1;
 }
 
@@ -226,6 +229,7 @@ int LoadPages::LoadSolveFrom(ByteSource& source, const std::string& name) {
 
 int LoadPages::LoadTrueColourLayer(ByteSource* source, const std::string& name, const char* what,
                                    std::vector<uint8_t>& pixels, BitmapInfoHeader& info, BitmapFileHeader& file) {
+    ++m_paintVersion;
     if (!source) {
         show_layer_box(kStringMissing, name);
         return 0;
@@ -360,6 +364,63 @@ void LoadPages::FrameTick(const FillHooks& hooks, int loop_wave) {
     if (hooks.painter) hooks.painter->PaintPage();
 }
 
+void LoadPages::ForgetChangedRows() {
+    m_changedLeft.assign(static_cast<size_t>(m_height), INT32_MAX);
+    m_changedRight.assign(static_cast<size_t>(m_height), 0);
+    m_changedTop = m_height;
+    m_changedBottom = 0;
+}
+
+void LoadPages::NoteFilled(size_t from, bool packed) {
+    const flood::PointQueue& queue = *m_fillQueue;
+    if (from >= queue.tail) return;
+    if (m_changedLeft.size() != static_cast<size_t>(m_height)) ForgetChangedRows();
+    int32_t top = m_changedTop;
+    int32_t bottom = m_changedBottom;
+    int32_t* const left = m_changedLeft.data();
+    int32_t* const right = m_changedRight.data();
+    const auto note = [&](int32_t x, int32_t y) {
+        left[y] = std::min(left[y], x);
+        right[y] = std::max(right[y], x + 1);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y + 1);
+    };
+    if (packed) {
+        for (size_t k = from; k < queue.tail; ++k) {
+            const uint32_t point = queue.items[k];
+            note(static_cast<int32_t>(point & 0xFFFF), static_cast<int32_t>(point >> 16));
+        }
+    } else {
+        // Page indexes, rows bottom-up: the row by a multiply and shift that
+        // equals the division for every index of a page up to 8192 x 8192.
+        const auto width = static_cast<uint64_t>(m_width);
+        const uint64_t magic = ((uint64_t{1} << 40) + width - 1) / width;
+        for (size_t k = from; k < queue.tail; ++k) {
+            const uint64_t i = queue.items[k];
+            const uint64_t row = (i * magic) >> 40;
+            note(static_cast<int32_t>(i - row * width), m_height - 1 - static_cast<int32_t>(row));
+        }
+    }
+    m_changedTop = top;
+    m_changedBottom = bottom;
+}
+
+void LoadPages::TakeChangedRows(std::vector<ChangedRow>& out) {
+    out.clear();
+    if (m_changedLeft.size() != static_cast<size_t>(m_height)) {
+        ForgetChangedRows();
+        return;
+    }
+    for (int32_t y = m_changedTop; y < m_changedBottom; ++y) {
+        const size_t r = static_cast<size_t>(y);
+        if (m_changedLeft[r] < m_changedRight[r]) out.push_back({y, m_changedLeft[r], m_changedRight[r]});
+        m_changedLeft[r] = INT32_MAX;
+        m_changedRight[r] = 0;
+    }
+    m_changedTop = m_height;
+    m_changedBottom = 0;
+}
+
 FillStats LoadPages::FillAt(const FillHooks& hooks, int32_t x, int32_t y, int code) {
     FillStats stats;
     // A seed off the page (or no page at all) has no region; a code outside
@@ -382,6 +443,7 @@ FillStats LoadPages::FillAt(const FillHooks& hooks, int32_t x, int32_t y, int co
         // Nobody sees the region grow: flood it by scan lines, which ends in
         // the same pixels and counts.
         stats.taken = flood::fill_region(m_lpDib.data(), m_width, m_height, x, y, value);
+        ++m_paintVersion;
         stats.frames = stats.taken / kPixelsPerFrame;
     } else {
         flood::PointQueue& queue = *m_fillQueue;
@@ -391,7 +453,9 @@ FillStats LoadPages::FillAt(const FillHooks& hooks, int32_t x, int32_t y, int co
             // With a pump, one pixel at a time so a message is taken after
             // each; without, straight on to the next frame.
             const size_t budget = hooks.pump ? 1 : kPixelsPerFrame - counter;
+            const size_t tail = queue.tail;
             const size_t taken = flood::fill_steps(queue, m_lpDib.data(), m_width, m_height, value, budget);
+            NoteFilled(tail, false);
             stats.taken += static_cast<uint32_t>(taken);
             counter += static_cast<uint32_t>(taken);
             if (counter >= kPixelsPerFrame) {
@@ -437,8 +501,10 @@ FillStats LoadPages::ClearPage(const FillHooks& hooks) {
     for (;;) {
         // 6: a frame each time the sweep has moved six diagonal steps on, so
         // the blank diamond grows evenly whatever the picture.
+        const size_t tail = queue.tail;
         stats.taken += static_cast<uint32_t>(
             flood::sweep_steps(queue, m_lpDib.data(), m_lpDibWork.data(), width, height, cx, cy, fx + fy + 6));
+        NoteFilled(tail, true);
         fx = cx;
         fy = cy;
         ++stats.frames;

@@ -12,24 +12,64 @@
 
 namespace huepad {
 
+namespace {
+
+// What PaintPage last drew, to tell whether the screen still shows it.
+struct PaintedPage {
+    WindowHandle window;
+    uint64_t screen_changes = 0;  // WindowSystem::screen_changes() after it
+    uint64_t paint_version = 0;   // LoadPages::paint_version() then
+};
+PaintedPage lastPainted;
+std::vector<LoadPages::ChangedRow> changedRows;
+
+}  // namespace
+
 int PaintPage(WindowHandle window) {
     LoadPages& pages = GetLoadPages();
-    if (!pages.has_colour_layer()) return 0;
+    pages.TakeChangedRows(changedRows);
+    const LoadPages& page = pages;
+    if (!page.has_colour_layer()) return 0;
+    WindowSystem& ws = window_system();
     uint32_t table[256];
-    ColourTableToRgb(pages.bitmap_info(), table);
-    const DibImage colour{pages.colour_pixels(), pages.width(), pages.height(), pages.width()};
-    const BitmapInfoHeader& top_info = pages.top_info();
-    const DibImage top{pages.top_pixels().data(), top_info.biWidth, top_info.biHeight,
-                       dib_stride(top_info.biWidth, top_info.biBitCount)};
-    const bool has_top = !pages.top_pixels().empty();
-    DeviceContext dc = window_system().get_dc(window);
-    // Once per visible piece of the window, so whatever lies above it (a
-    // message box) stays untouched.
-    dc.draw_with([&](const SurfaceView& view, Point origin) {
-        if (has_top)
-            blit_true_colour(view, origin.x + kTopLayerLeft, origin.y + kTopLayerTop, top, top_info.biBitCount);
-        blit_indexed8(view, origin.x + kColourLayerLeft, origin.y + kColourLayerTop, colour, table);
-    });
+    ColourTableToRgb(page.bitmap_info(), table);
+    const int width = page.width();
+    const DibImage colour{page.colour_pixels(), width, page.height(), width};
+    DeviceContext dc = ws.get_dc(window);
+    // Nobody drew on the screen since this drew the page, and the layers
+    // changed only where the fills say: the rows they changed are all that
+    // needs drawing, and the top strip stays as it is.
+    const bool unchanged_since = lastPainted.window == window && lastPainted.screen_changes == ws.screen_changes() &&
+                                 lastPainted.paint_version == page.paint_version();
+    if (unchanged_since) {
+        if (!changedRows.empty()) {
+            Rect bounds;
+            for (const LoadPages::ChangedRow& r : changedRows) bounds = bounds.unite({r.left, r.y, r.right, r.y + 1});
+            const uint8_t* const pixels = page.colour_pixels();
+            const int height = page.height();
+            dc.draw_with(bounds.offset(kColourLayerLeft, kColourLayerTop), [&](const SurfaceView& view, Point origin) {
+                for (const LoadPages::ChangedRow& r : changedRows) {
+                    const size_t row = static_cast<size_t>(height - 1 - r.y) * static_cast<size_t>(width);
+                    const DibImage part{pixels + row + static_cast<size_t>(r.left), r.right - r.left, 1, width};
+                    blit_indexed8(view, origin.x + kColourLayerLeft + r.left, origin.y + kColourLayerTop + r.y, part,
+                                  table);
+                }
+            });
+        }
+    } else {
+        const BitmapInfoHeader& top_info = page.top_info();
+        const DibImage top{page.top_pixels().data(), top_info.biWidth, top_info.biHeight,
+                           dib_stride(top_info.biWidth, top_info.biBitCount)};
+        const bool has_top = !page.top_pixels().empty();
+        // Once per visible piece of the window, so whatever lies above it (a
+        // message box) stays untouched.
+        dc.draw_with([&](const SurfaceView& view, Point origin) {
+            if (has_top)
+                blit_true_colour(view, origin.x + kTopLayerLeft, origin.y + kTopLayerTop, top, top_info.biBitCount);
+            blit_indexed8(view, origin.x + kColourLayerLeft, origin.y + kColourLayerTop, colour, table);
+        });
+    }
+    lastPainted = {window, ws.screen_changes(), page.paint_version()};
     return 1;
 }
 
