@@ -365,8 +365,8 @@ void LoadPages::FrameTick(const FillHooks& hooks, int loop_wave) {
 }
 
 void LoadPages::ForgetChangedRows() {
-    m_changedLeft.assign(static_cast<size_t>(m_height), INT32_MAX);
-    m_changedRight.assign(static_cast<size_t>(m_height), 0);
+    m_changedLeft.assign(2 * static_cast<size_t>(m_height), INT32_MAX);
+    m_changedRight.assign(2 * static_cast<size_t>(m_height), 0);
     m_changedTop = m_height;
     m_changedBottom = 0;
 }
@@ -374,14 +374,16 @@ void LoadPages::ForgetChangedRows() {
 void LoadPages::NoteFilled(size_t from, bool packed) {
     const flood::PointQueue& queue = *m_fillQueue;
     if (from >= queue.tail) return;
-    if (m_changedLeft.size() != static_cast<size_t>(m_height)) ForgetChangedRows();
+    if (m_changedLeft.size() != 2 * static_cast<size_t>(m_height)) ForgetChangedRows();
     int32_t top = m_changedTop;
     int32_t bottom = m_changedBottom;
     int32_t* const left = m_changedLeft.data();
     int32_t* const right = m_changedRight.data();
+    const int32_t pivot = m_changedPivot;
     const auto note = [&](int32_t x, int32_t y) {
-        left[y] = std::min(left[y], x);
-        right[y] = std::max(right[y], x + 1);
+        const size_t r = 2 * static_cast<size_t>(y) + (x >= pivot ? 1 : 0);
+        left[r] = std::min(left[r], x);
+        right[r] = std::max(right[r], x + 1);
         top = std::min(top, y);
         bottom = std::max(bottom, y + 1);
     };
@@ -407,15 +409,22 @@ void LoadPages::NoteFilled(size_t from, bool packed) {
 
 void LoadPages::TakeChangedRows(std::vector<ChangedRow>& out) {
     out.clear();
-    if (m_changedLeft.size() != static_cast<size_t>(m_height)) {
+    if (m_changedLeft.size() != 2 * static_cast<size_t>(m_height)) {
         ForgetChangedRows();
         return;
     }
     for (int32_t y = m_changedTop; y < m_changedBottom; ++y) {
-        const size_t r = static_cast<size_t>(y);
-        if (m_changedLeft[r] < m_changedRight[r]) out.push_back({y, m_changedLeft[r], m_changedRight[r]});
-        m_changedLeft[r] = INT32_MAX;
-        m_changedRight[r] = 0;
+        const size_t r = 2 * static_cast<size_t>(y);
+        int32_t l0 = m_changedLeft[r], r0 = m_changedRight[r];
+        int32_t l1 = m_changedLeft[r + 1], r1 = m_changedRight[r + 1];
+        if (l0 < r0 && l1 < r1 && l1 <= r0) {  // they touch: one range
+            r0 = std::max(r0, r1);
+            l1 = r1;
+        }
+        if (l0 < r0) out.push_back({y, l0, r0});
+        if (l1 < r1) out.push_back({y, l1, r1});
+        m_changedLeft[r] = m_changedLeft[r + 1] = INT32_MAX;
+        m_changedRight[r] = m_changedRight[r + 1] = 0;
     }
     m_changedTop = m_height;
     m_changedBottom = 0;
@@ -448,6 +457,7 @@ FillStats LoadPages::FillAt(const FillHooks& hooks, int32_t x, int32_t y, int co
     } else {
         flood::PointQueue& queue = *m_fillQueue;
         queue.reset(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) + 1, flood::pack(x, y));
+        m_changedPivot = x;
         const uint8_t* const layer = m_lpDib.data();
         while (!queue.empty() && m_lpDib.data() == layer) {
             // With a pump, one pixel at a time so a message is taken after
@@ -496,6 +506,7 @@ FillStats LoadPages::ClearPage(const FillHooks& hooks) {
     int cx = seed_x, cy = seed_y, fx = seed_x, fy = seed_y;
     flood::PointQueue& queue = *m_fillQueue;
     queue.reset(count + 1, flood::pack(seed_x, seed_y));
+    m_changedPivot = seed_x;
     const uint8_t* const layer = m_lpDib.data();
     const uint8_t* const mask = m_lpDibWork.data();
     for (;;) {

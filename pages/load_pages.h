@@ -188,8 +188,9 @@ public:
     // or layer loaded, the palette set, the writable pixels taken): a drawer
     // that kept the value from its last drawing must then draw everything.
     uint64_t paint_version() const { return m_paintVersion; }
-    // A row of the colour layer changed by a fill: page row y (0 at the top)
-    // from column left up to, not including, right.
+    // Part of a row of the colour layer changed by a fill: page row y (0 at
+    // the top) from column left up to, not including, right. A row may come
+    // twice, with two ranges apart.
     struct ChangedRow {
         int32_t y = 0;
         int32_t left = 0;
@@ -227,6 +228,7 @@ private:
     void PacingStart(Clock* clock);
     // Records the pixels a fill step set: the queue's items from `from` to
     // its tail, as page indexes (the click fill) or packed points (the sweep).
+    // ForgetChangedRows also sets the column that splits each row's ranges.
     void NoteFilled(size_t from, bool packed);
     void ForgetChangedRows();
     void FrameTick(const FillHooks& hooks, int loop_wave);
@@ -246,12 +248,15 @@ private:
     int m_height = 0;
 
     // Changes the fills made since TakeChangedRows, per page row (0 at the
-    // top): columns [m_changedLeft, m_changedRight), rows m_changedTop up to
-    // m_changedBottom; an untouched row has left >= right.
-    std::vector<int32_t> m_changedLeft;
-    std::vector<int32_t> m_changedRight;
+    // top), rows m_changedTop up to m_changedBottom. A fill's front crosses a
+    // row twice, once each side of where it began, so each row keeps two
+    // column ranges [left, right): one for the columns before m_changedPivot
+    // and one for the rest (an untouched range has left >= right).
+    std::vector<int32_t> m_changedLeft;   // 2 per row: before the pivot, from it
+    std::vector<int32_t> m_changedRight;  // likewise
     int32_t m_changedTop = 0;
     int32_t m_changedBottom = 0;
+    int32_t m_changedPivot = 0;
     uint64_t m_paintVersion = 1;
 
     // Pacing state shared by the two fills; set afresh at each fill's start.
