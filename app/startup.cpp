@@ -5,7 +5,6 @@
 #include <future>
 #include <string>
 
-#include "util/diagnostics.h"
 #include "app/display_mode.h"
 #include "app/single_instance.h"
 #include "dialogs/drawbrdr.h"
@@ -25,6 +24,7 @@
 #include "ui/main_window.h"
 #include "ui/resource_images.h"
 #include "ui/ui_state.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <memory>
 
-#include "util/diagnostics.h"
 #include "pages/flood.h"
 #include "pages/palette.h"
 #include "util/bitmap_blit.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 

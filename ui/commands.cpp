@@ -1,6 +1,7 @@
 #include "ui/commands.h"
 
-#include "util/diagnostics.h"
+#include <algorithm>
+
 #include "music/midi_manager.h"
 #include "pages/load_pages.h"
 #include "pages/page_counter.h"
@@ -9,6 +10,7 @@
 #include "ui/main_window.h"
 #include "ui/ui_state.h"
 #include "util/bitmap_blit.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 
@@ -47,12 +49,19 @@ int PaintPage(WindowHandle window) {
             for (const LoadPages::ChangedRow& r : changedRows) bounds = bounds.unite({r.left, r.y, r.right, r.y + 1});
             const uint8_t* const pixels = page.colour_pixels();
             const int height = page.height();
+            // The ranges are short (a few pixels each side of the fill's
+            // front), so each is looked up in place rather than blitted.
             dc.draw_with(bounds.offset(kColourLayerLeft, kColourLayerTop), [&](const SurfaceView& view, Point origin) {
+                const int32_t dx = origin.x + kColourLayerLeft;
+                const int32_t dy = origin.y + kColourLayerTop;
                 for (const LoadPages::ChangedRow& r : changedRows) {
-                    const size_t row = static_cast<size_t>(height - 1 - r.y) * static_cast<size_t>(width);
-                    const DibImage part{pixels + row + static_cast<size_t>(r.left), r.right - r.left, 1, width};
-                    blit_indexed8(view, origin.x + kColourLayerLeft + r.left, origin.y + kColourLayerTop + r.y, part,
-                                  table);
+                    const int32_t y = dy + r.y;
+                    if (y < 0 || y >= view.height) continue;
+                    const int32_t from = std::max(r.left, -dx);
+                    const int32_t to = std::min(r.right, view.width - dx);
+                    const uint8_t* in = pixels + static_cast<size_t>(height - 1 - r.y) * static_cast<size_t>(width);
+                    uint32_t* out = view.row(y) + dx;
+                    for (int32_t x = from; x < to; ++x) out[x] = table[in[x]];
                 }
             });
         }

@@ -10,7 +10,6 @@
 // that it runs. cpu_ms is the process's CPU time (all its threads) per fill,
 // x_cpu_ms the X server's over the same fill (when it is found).
 #include <benchmark/benchmark.h>
-
 #include <dirent.h>
 #include <time.h>
 #include <unistd.h>
@@ -74,8 +73,8 @@ double ProcessCpuMsOf(int pid) {
     const size_t close = stat.rfind(')');
     if (close == std::string::npos) return 0;
     unsigned long utime = 0, stime = 0;
-    if (std::sscanf(stat.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
-                    &stime) != 2)
+    if (std::sscanf(stat.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) !=
+        2)
         return 0;
     return static_cast<double>(utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }

@@ -21,8 +21,8 @@
 #include "platform/window/messages.h"
 #include "platform/window/screen_scaling.h"
 #include "platform/window/window_system.h"
-#include "util/diagnostics.h"
 #include "util/clock.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 
@@ -499,8 +499,8 @@ private:
     bool make_renderer(uint32_t flags, const char* kind) {
         m_renderer = SDL_CreateRenderer(m_window, -1, flags);
         if (m_renderer) {
-            m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                          kScreenWidth, kScreenHeight);
+            m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                                          kScreenHeight);
             if (m_texture) {
                 SDL_RendererInfo info{};
                 SDL_GetRendererInfo(m_renderer, &info);

@@ -122,7 +122,8 @@ void DeviceContext::draw_with(const std::function<void(const SurfaceView& view, 
     }
 }
 
-void DeviceContext::draw_with(const Rect& bounds, const std::function<void(const SurfaceView& view, Point origin)>& draw) {
+void DeviceContext::draw_with(const Rect& bounds,
+                              const std::function<void(const SurfaceView& view, Point origin)>& draw) {
     const Rect b = bounds.offset(m_origin.x, m_origin.y);
     for (const Rect& clip : m_clip) {
         const Rect c = clip.intersect(b);

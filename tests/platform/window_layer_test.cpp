@@ -611,7 +611,8 @@ TEST_F(LayerTest, AfterAnEmptyLookEachKindOfWorkIsTakenByTheNextLook) {
          WM_TIMER},
         {"input", [&](WindowHandle) { backend->key(VK_SPACE); }, WM_KEYDOWN},
         {"the system's close request", [&](WindowHandle) { backend->request_close(); }, WM_CLOSE},
-        {"a window shown", [&](WindowHandle main) {
+        {"a window shown",
+         [&](WindowHandle main) {
              WindowSpec spec;
              spec.kind = WindowKind::Child;
              spec.parent = main;

@@ -25,9 +25,9 @@ namespace {
 struct FrameWatch {
     std::vector<uint32_t> shown;  // what the display holds
     int frames = 0;
-    int page_changes = 0;   // frames whose page area differs from the frame before
-    int uncovered = 0;      // frames with a changed pixel outside the area told
-    int unlike_whole = 0;   // such frames whose page differs from the whole page drawn afresh
+    int page_changes = 0;  // frames whose page area differs from the frame before
+    int uncovered = 0;     // frames with a changed pixel outside the area told
+    int unlike_whole = 0;  // such frames whose page differs from the whole page drawn afresh
     std::vector<uint32_t> page_before;
 
     void start(const SurfaceView& screen) {
@@ -54,8 +54,8 @@ struct FrameWatch {
                 shown[static_cast<size_t>(y) * screen.width + x] = screen.row(y)[x];
         bool covered = true;
         for (int y = 0; y < screen.height && covered; ++y)
-            covered = std::equal(screen.row(y), screen.row(y) + screen.width,
-                                 &shown[static_cast<size_t>(y) * screen.width]);
+            covered =
+                std::equal(screen.row(y), screen.row(y) + screen.width, &shown[static_cast<size_t>(y) * screen.width]);
         if (!covered) ++uncovered;
         // The whole page as the store holds it now, drawn afresh.
         const LoadPages& store = GetLoadPages();
@@ -80,8 +80,8 @@ class PresentedFramesTest : public ProgramTest {
 protected:
     // The first page without a single line: a click fills all of it.
     void MakeFirstPageBlank() {
-        const auto bytes = EncodeLineArtFile(
-            kPageWidth, kPageHeight, std::vector<uint8_t>(static_cast<size_t>(kPageWidth) * kPageHeight, 225));
+        const auto bytes = EncodeLineArtFile(kPageWidth, kPageHeight,
+                                             std::vector<uint8_t>(static_cast<size_t>(kPageWidth) * kPageHeight, 225));
         std::ofstream out(colFileNames[0], std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         ASSERT_TRUE(out.good());

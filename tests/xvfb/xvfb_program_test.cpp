@@ -7,8 +7,8 @@
 // SDL's disk driver) on the ways out. On any display size (the test is also
 // run on 1920 x 1080 and 1280 x 1024 screens): the screen centred and scaled,
 // the border art in the margins, and clicks that land as at 1024 x 768.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -289,7 +289,7 @@ protected:
 
     fs::path m_dir;
     fs::path m_oldDir;
-    fs::path m_recording;  // set: the program's sound goes to this file
+    fs::path m_recording;   // set: the program's sound goes to this file
     std::string m_wayland;  // set: the program runs on this Wayland display
     std::vector<pid_t> m_running;
 };
@@ -551,7 +551,9 @@ TEST_F(XvfbProgramTest, UnderAWaylandCompositorTheProgramShowsFillsSavesAndEnds)
 
     // The compositor draws the pointer into its output: a box round it is left out.
     Point mouse{1023, 767};
-    const auto away_from_pointer = [&](int x, int y) { return std::abs(x - mouse.x) < 40 && std::abs(y - mouse.y) < 40; };
+    const auto away_from_pointer = [&](int x, int y) {
+        return std::abs(x - mouse.x) < 40 && std::abs(y - mouse.y) < 40;
+    };
     Xdotool("mousemove 1023 767");
     const pid_t program = Launch();
     EXPECT_EQ(Describe(WaitForScreen(testing::ExpectedIntroScreen(), kWholeScreen, std::chrono::seconds(20),
