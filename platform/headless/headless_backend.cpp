@@ -108,6 +108,7 @@ void HeadlessBackend::restore() {
 }
 
 bool HeadlessBackend::open_display(const std::string& title) {
+    if (m_display_failure) return false;
     m_display_open = true;
     m_title = title;
     return true;

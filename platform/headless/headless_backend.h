@@ -67,6 +67,8 @@ public:
     using FrameObserver = std::function<void(const SurfaceView& screen, const Rect& changed)>;
     void set_frame_observer(FrameObserver observer) { m_frame_observer = std::move(observer); }
     int raises() const { return m_raises; }
+    // Makes open_display fail, as a display that shows no window does.
+    void set_display_failure(bool fail) { m_display_failure = fail; }
     // Fails enter_fullscreen with this step name (empty: succeeds).
     void set_fullscreen_failure(std::string step) { m_fullscreen_failure = std::move(step); }
 
@@ -100,6 +102,7 @@ private:
     bool m_display_open = false;
     bool m_display_visible = false;
     bool m_fullscreen = false;
+    bool m_display_failure = false;
     std::string m_fullscreen_failure;
     std::string m_title;
     IconImage m_icon;

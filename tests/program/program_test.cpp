@@ -403,6 +403,18 @@ TEST_F(ProgramTest, MarginArtContinuesTheBorderWithoutASeam) {
     leftRightBorder = Bitmap();
 }
 
+TEST_F(ProgramTest, ADisplayThatShowsNoWindowEndsTheProgramWith1InsteadOfRunningUnseen) {
+    m_session = std::make_unique<HeadlessSession>([this](std::unique_ptr<HeadlessBackend> backend) {
+        backend->set_display_failure(true);
+        ProgramOptions options;
+        options.mixer = &m_mixer;
+        return RunProgram(std::move(backend), options);
+    });
+    m_session->wait_idle();
+    ASSERT_TRUE(m_session->ended()) << "the program waits for input nobody can give";
+    EXPECT_EQ(m_session->exit_code(), 1);
+}
+
 TEST_F(ProgramTest, DisplayThatCannotGoFullScreenIsLoggedAndTheProgramRunsOn) {
     logEnabled = 1;
     m_session = std::make_unique<HeadlessSession>([this](std::unique_ptr<HeadlessBackend> backend) {
