@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "util/diagnostics.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "dialogs/drawbrdr.h"
@@ -32,6 +31,7 @@
 #include "ui/buttons.h"
 #include "ui/resource_images.h"
 #include "ui/ui_state.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 namespace {
