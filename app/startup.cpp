@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/display_mode.h"
+#include "app/exit_codes.h"
+#include "app/program_settings.h"
 #include "app/single_instance.h"
 #include "dialogs/drawbrdr.h"
 #include "music/midi_manager.h"
@@ -19,9 +21,11 @@
 #include "platform/window/termination.h"
 #include "platform/window/window_system.h"
 #include "resources/catalogue.h"
+#include "settings/settings.h"
 #include "sound/sound_effects.h"
 #include "ui/buttons.h"
 #include "ui/main_window.h"
+#include "ui/parent_settings.h"
 #include "ui/resource_images.h"
 #include "ui/ui_state.h"
 #include "util/diagnostics.h"
@@ -142,7 +146,10 @@ WindowHandle CreateMainWindow(int show_command) {
     }
     ws.set_icon(LoadIconResource(mainClass.icon ? mainClass.icon : "HPDIcon"));
 
-    SetFullScreenMode(window);
+    if (CurrentSettings().display == DisplaySetting::FullScreen)
+        SetFullScreenMode(window);
+    else
+        SetWindowedMode();
     topBottomBorder = LoadBitmapResource("TopBottomBorder");
     leftRightBorder = LoadBitmapResource("LeftRightBorder");
     hbmTitles = LoadBitmapResource("Titles");
@@ -166,7 +173,7 @@ void OnDestroy(WindowHandle window) {
     ws.kill_timer(window, kMainTimerId);
     DeleteButtonFaces();
     RestoreScreenMode();
-    ws.post_quit_message(0);
+    ws.post_quit_message(exitCode);
 }
 
 int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) {
@@ -194,17 +201,20 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
     // stream runs on SDL's dummy driver or stays silent; it says which.
     if (!options.mixer) StartOpeningAudio();
 
+    ApplyAudioSettings(CurrentSettings());
     RegisterMainClass();
-    int exit_code = 0;
+    int exit_code = kExitOk;
     WindowHandle window = CreateMainWindow(SW_SHOWNORMAL);
+    bool unseen = false;
     if (window && !ws.display_open()) {
         // Running on unseen would only hold the single-instance lock: a
         // second start would then end at once and nothing would ever show.
         Log("display: no window could be shown; the program ends");
-        std::fprintf(stderr, "huepad: no window could be shown on this display\n");
+        std::fprintf(stderr, "huepad: no window could be shown on this display
+");
         ws.destroy_window(window);
         window = {};
-        exit_code = 1;
+        unseen = true;
     }
     if (window) {
         // The intro screen goes on the display now, before the synthesizer
@@ -233,6 +243,12 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
         if (audioParts.stream) audioParts.stream->fade_out();
         GetSoundEffects().StopWave();
         GetSoundEffects().detach_from(*mixer);
+    } else if (unseen) {
+        exit_code = kExitNoDisplay;
+    } else if (!endSessionPending) {
+        // The window could not be made, or its start-up failed (the timer):
+        // not the way a session ends.
+        exit_code = kExitFailed;
     }
     // Later copies are no longer heard once the window system is about to go.
     if (options.guard) options.guard->WithdrawMainWindow();
@@ -243,7 +259,7 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
     return exit_code;
 }
 
-int WinMain() {
+int WinMain(const CommandLine& command_line) {
     // First, before any thread starts: a termination signal from here on
     // ends the program through its window, keeping the page.
     install_termination_signals();
@@ -252,6 +268,7 @@ int WinMain() {
     // mid-colouring: the libraries print warnings now and then.
     std::signal(SIGPIPE, SIG_IGN);
     InitLogSwitchFromEnvironment();
+    LoadProgramSettings(command_line);
     char name[64];
     BuildMutexName(name);
     if (!singleInstanceGuard.TryAcquire(name)) return 0;
@@ -261,14 +278,13 @@ int WinMain() {
     WaitForAudioDevice();
     std::string error;
     std::unique_ptr<Backend> backend = create_backend_from_environment(error);
-    // No display to show the window on (SDL's video did not start): like a
-    // main window that cannot be made, the program ends with 0. Said on the
-    // terminal too, since nothing else will show.
+    // No display to show the window on (SDL's video did not start): said on
+    // the terminal too, since nothing else will show.
     if (!error.empty() || !backend) {
         Log("%s", error.c_str());
         std::fprintf(stderr, "huepad: no display: %s\n", error.c_str());
         CloseAudio();
-        return 0;
+        return kExitNoDisplay;
     }
     ProgramOptions options;
     options.guard = &singleInstanceGuard;

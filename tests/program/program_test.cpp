@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_codes.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "dialogs/drawbrdr.h"
@@ -342,7 +343,7 @@ TEST_F(ProgramTest, NoPageLoadsShowsTheMessageAndEndsWithoutWritingAPage) {
     backend().key(VK_RETURN);
     session().run_until_idle();
     EXPECT_TRUE(session().ended());
-    EXPECT_EQ(session().exit_code(), 0);
+    EXPECT_EQ(session().exit_code(), kExitNoPages);
     std::vector<std::pair<fs::path, fs::file_time_type>> after;
     for (const auto& e : fs::directory_iterator("SaveK001")) after.emplace_back(e.path(), e.last_write_time());
     std::sort(before.begin(), before.end());
@@ -360,7 +361,7 @@ TEST_F(ProgramTest, TimerThatCannotStartEndsTheProgramAfterItsMessage) {
     backend().key(VK_RETURN);
     session().run_until_idle();
     EXPECT_TRUE(session().ended());
-    EXPECT_EQ(session().exit_code(), 0);
+    EXPECT_EQ(session().exit_code(), kExitFailed);
     EXPECT_EQ(appState, StateFirstPaint) << "nothing was painted";
 }
 
@@ -403,7 +404,7 @@ TEST_F(ProgramTest, MarginArtContinuesTheBorderWithoutASeam) {
     leftRightBorder = Bitmap();
 }
 
-TEST_F(ProgramTest, ADisplayThatShowsNoWindowEndsTheProgramWith1InsteadOfRunningUnseen) {
+TEST_F(ProgramTest, ADisplayThatShowsNoWindowEndsTheProgramWithTheNoDisplayCodeInsteadOfRunningUnseen) {
     m_session = std::make_unique<HeadlessSession>([this](std::unique_ptr<HeadlessBackend> backend) {
         backend->set_display_failure(true);
         ProgramOptions options;
@@ -412,7 +413,7 @@ TEST_F(ProgramTest, ADisplayThatShowsNoWindowEndsTheProgramWith1InsteadOfRunning
     });
     m_session->wait_idle();
     ASSERT_TRUE(m_session->ended()) << "the program waits for input nobody can give";
-    EXPECT_EQ(m_session->exit_code(), 1);
+    EXPECT_EQ(m_session->exit_code(), kExitNoDisplay);
 }
 
 TEST_F(ProgramTest, DisplayThatCannotGoFullScreenIsLoggedAndTheProgramRunsOn) {
