@@ -210,8 +210,7 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
         // Running on unseen would only hold the single-instance lock: a
         // second start would then end at once and nothing would ever show.
         Log("display: no window could be shown; the program ends");
-        std::fprintf(stderr, "huepad: no window could be shown on this display
-");
+        std::fprintf(stderr, "huepad: no window could be shown on this display\n");
         ws.destroy_window(window);
         window = {};
         unseen = true;
