@@ -213,7 +213,17 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
     ApplyAudioSettings(CurrentSettings());
     RegisterMainClass();
     int exit_code = kExitOk;
-    const WindowHandle window = CreateMainWindow(SW_SHOWNORMAL);
+    WindowHandle window = CreateMainWindow(SW_SHOWNORMAL);
+    bool unseen = false;
+    if (window && !ws.display_open()) {
+        // Running on unseen would only hold the single-instance lock: a
+        // second start would then end at once and nothing would ever show.
+        Log("display: no window could be shown; the program ends");
+        std::fprintf(stderr, "huepad: no window could be shown on this display\n");
+        ws.destroy_window(window);
+        window = {};
+        unseen = true;
+    }
     if (window) {
         // The intro screen goes on the display now, before the synthesizer
         // loads and the music device takes its time opening: the window's
@@ -241,6 +251,8 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
         if (audioParts.stream) audioParts.stream->fade_out();
         GetSoundEffects().StopWave();
         GetSoundEffects().detach_from(*mixer);
+    } else if (unseen) {
+        exit_code = kExitNoDisplay;
     } else if (!endSessionPending) {
         // The window could not be made, or its start-up failed (the timer):
         // not the way a session ends.

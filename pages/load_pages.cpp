@@ -82,6 +82,7 @@ LoadPages::~LoadPages() = default;
 
 int LoadPages::InitPalette() {
     set_program_palette(m_bmp);
+    ++m_paintVersion;
     return 1;
 }
 
@@ -201,6 +202,8 @@ int LoadPages::LoadCOLFrom(ByteSource& source, const std::string& colName) {
     m_lpDib.swap(pixels);
     m_width = width;
     m_height = height;
+    ++m_paintVersion;
+    ForgetChangedRows();
     return 1;
 }
 
@@ -231,6 +234,7 @@ int LoadPages::LoadSolveFrom(ByteSource& source, const std::string& name) {
 
 int LoadPages::LoadTrueColourLayer(ByteSource* source, const std::string& name, const char* what,
                                    std::vector<uint8_t>& pixels, BitmapInfoHeader& info, BitmapFileHeader& file) {
+    ++m_paintVersion;
     if (!source) {
         show_layer_box(kStringMissing, name);
         return 0;
@@ -365,6 +369,72 @@ void LoadPages::FrameTick(const FillHooks& hooks, int loop_wave) {
     if (hooks.painter) hooks.painter->PaintPage();
 }
 
+void LoadPages::ForgetChangedRows() {
+    m_changedLeft.assign(2 * static_cast<size_t>(m_height), INT32_MAX);
+    m_changedRight.assign(2 * static_cast<size_t>(m_height), 0);
+    m_changedTop = m_height;
+    m_changedBottom = 0;
+}
+
+void LoadPages::NoteFilled(size_t from, bool packed) {
+    const flood::PointQueue& queue = *m_fillQueue;
+    if (from >= queue.tail) return;
+    if (m_changedLeft.size() != 2 * static_cast<size_t>(m_height)) ForgetChangedRows();
+    int32_t top = m_changedTop;
+    int32_t bottom = m_changedBottom;
+    int32_t* const left = m_changedLeft.data();
+    int32_t* const right = m_changedRight.data();
+    const int32_t pivot = m_changedPivot;
+    const auto note = [&](int32_t x, int32_t y) {
+        const size_t r = 2 * static_cast<size_t>(y) + (x >= pivot ? 1 : 0);
+        left[r] = std::min(left[r], x);
+        right[r] = std::max(right[r], x + 1);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y + 1);
+    };
+    if (packed) {
+        for (size_t k = from; k < queue.tail; ++k) {
+            const uint32_t point = queue.items[k];
+            note(static_cast<int32_t>(point & 0xFFFF), static_cast<int32_t>(point >> 16));
+        }
+    } else {
+        // Page indexes, rows bottom-up: the row by a multiply and shift that
+        // equals the division for every index of a page up to 8192 x 8192.
+        const auto width = static_cast<uint64_t>(m_width);
+        const uint64_t magic = ((uint64_t{1} << 40) + width - 1) / width;
+        for (size_t k = from; k < queue.tail; ++k) {
+            const uint64_t i = queue.items[k];
+            const uint64_t row = (i * magic) >> 40;
+            note(static_cast<int32_t>(i - row * width), m_height - 1 - static_cast<int32_t>(row));
+        }
+    }
+    m_changedTop = top;
+    m_changedBottom = bottom;
+}
+
+void LoadPages::TakeChangedRows(std::vector<ChangedRow>& out) {
+    out.clear();
+    if (m_changedLeft.size() != 2 * static_cast<size_t>(m_height)) {
+        ForgetChangedRows();
+        return;
+    }
+    for (int32_t y = m_changedTop; y < m_changedBottom; ++y) {
+        const size_t r = 2 * static_cast<size_t>(y);
+        int32_t l0 = m_changedLeft[r], r0 = m_changedRight[r];
+        int32_t l1 = m_changedLeft[r + 1], r1 = m_changedRight[r + 1];
+        if (l0 < r0 && l1 < r1 && l1 <= r0) {  // they touch: one range
+            r0 = std::max(r0, r1);
+            l1 = r1;
+        }
+        if (l0 < r0) out.push_back({y, l0, r0});
+        if (l1 < r1) out.push_back({y, l1, r1});
+        m_changedLeft[r] = m_changedLeft[r + 1] = INT32_MAX;
+        m_changedRight[r] = m_changedRight[r + 1] = 0;
+    }
+    m_changedTop = m_height;
+    m_changedBottom = 0;
+}
+
 FillStats LoadPages::FillAt(const FillHooks& hooks, int32_t x, int32_t y, int code) {
     FillStats stats;
     // A seed off the page (or no page at all) has no region; a code outside
@@ -387,16 +457,20 @@ FillStats LoadPages::FillAt(const FillHooks& hooks, int32_t x, int32_t y, int co
         // Nobody sees the region grow: flood it by scan lines, which ends in
         // the same pixels and counts.
         stats.taken = flood::fill_region(m_lpDib.data(), m_width, m_height, x, y, value);
+        ++m_paintVersion;
         stats.frames = stats.taken / kPixelsPerFrame;
     } else {
         flood::PointQueue& queue = *m_fillQueue;
         queue.reset(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) + 1, flood::pack(x, y));
+        m_changedPivot = x;
         const uint8_t* const layer = m_lpDib.data();
         while (!queue.empty() && m_lpDib.data() == layer) {
             // With a pump, one pixel at a time so a message is taken after
             // each; without, straight on to the next frame.
             const size_t budget = hooks.pump ? 1 : kPixelsPerFrame - counter;
+            const size_t tail = queue.tail;
             const size_t taken = flood::fill_steps(queue, m_lpDib.data(), m_width, m_height, value, budget);
+            NoteFilled(tail, false);
             stats.taken += static_cast<uint32_t>(taken);
             counter += static_cast<uint32_t>(taken);
             if (counter >= kPixelsPerFrame) {
@@ -437,13 +511,16 @@ FillStats LoadPages::ClearPage(const FillHooks& hooks) {
     int cx = seed_x, cy = seed_y, fx = seed_x, fy = seed_y;
     flood::PointQueue& queue = *m_fillQueue;
     queue.reset(count + 1, flood::pack(seed_x, seed_y));
+    m_changedPivot = seed_x;
     const uint8_t* const layer = m_lpDib.data();
     const uint8_t* const mask = m_lpDibWork.data();
     for (;;) {
         // 6: a frame each time the sweep has moved six diagonal steps on, so
         // the blank diamond grows evenly whatever the picture.
+        const size_t tail = queue.tail;
         stats.taken += static_cast<uint32_t>(
             flood::sweep_steps(queue, m_lpDib.data(), m_lpDibWork.data(), width, height, cx, cy, fx + fy + 6));
+        NoteFilled(tail, true);
         fx = cx;
         fy = cy;
         ++stats.frames;

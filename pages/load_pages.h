@@ -176,7 +176,29 @@ public:
     int height() const { return m_height; }  // 0 before a colour layer was read
     // width x height bytes, rows bottom-up; null when none is loaded.
     const uint8_t* colour_pixels() const { return m_lpDib.empty() ? nullptr : m_lpDib.data(); }
-    uint8_t* colour_pixels() { return m_lpDib.empty() ? nullptr : m_lpDib.data(); }
+    // Writable: whoever takes it may change any pixel, so the whole layer
+    // counts as changed (paint_version() moves on).
+    uint8_t* colour_pixels() {
+        ++m_paintVersion;
+        return m_lpDib.empty() ? nullptr : m_lpDib.data();
+    }
+
+    // ---- What changed since the page was last drawn ----
+    // Grows whenever the layers change in a way not told row by row (a page
+    // or layer loaded, the palette set, the writable pixels taken): a drawer
+    // that kept the value from its last drawing must then draw everything.
+    uint64_t paint_version() const { return m_paintVersion; }
+    // Part of a row of the colour layer changed by a fill: page row y (0 at
+    // the top) from column left up to, not including, right. A row may come
+    // twice, with two ranges apart.
+    struct ChangedRow {
+        int32_t y = 0;
+        int32_t left = 0;
+        int32_t right = 0;
+    };
+    // The rows the fills changed since the last call, top to bottom, into
+    // `out` (emptied first); forgets them.
+    void TakeChangedRows(std::vector<ChangedRow>& out);
     // The pixel at page coordinates (x from the left, y from the top);
     // the caller keeps 0 <= x < width, 0 <= y < height.
     uint8_t pixel(int x, int y) const {
@@ -204,6 +226,11 @@ private:
     int LoadTrueColourLayer(ByteSource* source, const std::string& name, const char* what, std::vector<uint8_t>& pixels,
                             BitmapInfoHeader& info, BitmapFileHeader& file);
     void PacingStart(Clock* clock);
+    // Records the pixels a fill step set: the queue's items from `from` to
+    // its tail, as page indexes (the click fill) or packed points (the sweep).
+    // ForgetChangedRows also sets the column that splits each row's ranges.
+    void NoteFilled(size_t from, bool packed);
+    void ForgetChangedRows();
     void FrameTick(const FillHooks& hooks, int loop_wave);
 
     std::vector<uint8_t> m_lpDibTop;
@@ -219,6 +246,18 @@ private:
     std::vector<uint8_t> m_lpDibPrint;
     int m_width = 0;
     int m_height = 0;
+
+    // Changes the fills made since TakeChangedRows, per page row (0 at the
+    // top), rows m_changedTop up to m_changedBottom. A fill's front crosses a
+    // row twice, once each side of where it began, so each row keeps two
+    // column ranges [left, right): one for the columns before m_changedPivot
+    // and one for the rest (an untouched range has left >= right).
+    std::vector<int32_t> m_changedLeft;   // 2 per row: before the pivot, from it
+    std::vector<int32_t> m_changedRight;  // likewise
+    int32_t m_changedTop = 0;
+    int32_t m_changedBottom = 0;
+    int32_t m_changedPivot = 0;
+    uint64_t m_paintVersion = 1;
 
     // Pacing state shared by the two fills; set afresh at each fill's start.
     uint32_t m_nowTick = 0;

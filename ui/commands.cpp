@@ -1,5 +1,7 @@
 #include "ui/commands.h"
 
+#include <algorithm>
+
 #include "music/midi_manager.h"
 #include "pages/load_pages.h"
 #include "pages/page_counter.h"
@@ -12,24 +14,71 @@
 
 namespace huepad {
 
+namespace {
+
+// What PaintPage last drew, to tell whether the screen still shows it.
+struct PaintedPage {
+    WindowHandle window;
+    uint64_t screen_changes = 0;  // WindowSystem::screen_changes() after it
+    uint64_t paint_version = 0;   // LoadPages::paint_version() then
+};
+PaintedPage lastPainted;
+std::vector<LoadPages::ChangedRow> changedRows;
+
+}  // namespace
+
 int PaintPage(WindowHandle window) {
     LoadPages& pages = GetLoadPages();
-    if (!pages.has_colour_layer()) return 0;
+    pages.TakeChangedRows(changedRows);
+    const LoadPages& page = pages;
+    if (!page.has_colour_layer()) return 0;
+    WindowSystem& ws = window_system();
     uint32_t table[256];
-    ColourTableToRgb(pages.bitmap_info(), table);
-    const DibImage colour{pages.colour_pixels(), pages.width(), pages.height(), pages.width()};
-    const BitmapInfoHeader& top_info = pages.top_info();
-    const DibImage top{pages.top_pixels().data(), top_info.biWidth, top_info.biHeight,
-                       dib_stride(top_info.biWidth, top_info.biBitCount)};
-    const bool has_top = !pages.top_pixels().empty();
-    DeviceContext dc = window_system().get_dc(window);
-    // Once per visible piece of the window, so whatever lies above it (a
-    // message box) stays untouched.
-    dc.draw_with([&](const SurfaceView& view, Point origin) {
-        if (has_top)
-            blit_true_colour(view, origin.x + kTopLayerLeft, origin.y + kTopLayerTop, top, top_info.biBitCount);
-        blit_indexed8(view, origin.x + kColourLayerLeft, origin.y + kColourLayerTop, colour, table);
-    });
+    ColourTableToRgb(page.bitmap_info(), table);
+    const int width = page.width();
+    const DibImage colour{page.colour_pixels(), width, page.height(), width};
+    DeviceContext dc = ws.get_dc(window);
+    // Nobody drew on the screen since this drew the page, and the layers
+    // changed only where the fills say: the rows they changed are all that
+    // needs drawing, and the top strip stays as it is.
+    const bool unchanged_since = lastPainted.window == window && lastPainted.screen_changes == ws.screen_changes() &&
+                                 lastPainted.paint_version == page.paint_version();
+    if (unchanged_since) {
+        if (!changedRows.empty()) {
+            Rect bounds;
+            for (const LoadPages::ChangedRow& r : changedRows) bounds = bounds.unite({r.left, r.y, r.right, r.y + 1});
+            const uint8_t* const pixels = page.colour_pixels();
+            const int height = page.height();
+            // The ranges are short (a few pixels each side of the fill's
+            // front), so each is looked up in place rather than blitted.
+            dc.draw_with(bounds.offset(kColourLayerLeft, kColourLayerTop), [&](const SurfaceView& view, Point origin) {
+                const int32_t dx = origin.x + kColourLayerLeft;
+                const int32_t dy = origin.y + kColourLayerTop;
+                for (const LoadPages::ChangedRow& r : changedRows) {
+                    const int32_t y = dy + r.y;
+                    if (y < 0 || y >= view.height) continue;
+                    const int32_t from = std::max(r.left, -dx);
+                    const int32_t to = std::min(r.right, view.width - dx);
+                    const uint8_t* in = pixels + static_cast<size_t>(height - 1 - r.y) * static_cast<size_t>(width);
+                    uint32_t* out = view.row(y) + dx;
+                    for (int32_t x = from; x < to; ++x) out[x] = table[in[x]];
+                }
+            });
+        }
+    } else {
+        const BitmapInfoHeader& top_info = page.top_info();
+        const DibImage top{page.top_pixels().data(), top_info.biWidth, top_info.biHeight,
+                           dib_stride(top_info.biWidth, top_info.biBitCount)};
+        const bool has_top = !page.top_pixels().empty();
+        // Once per visible piece of the window, so whatever lies above it (a
+        // message box) stays untouched.
+        dc.draw_with([&](const SurfaceView& view, Point origin) {
+            if (has_top)
+                blit_true_colour(view, origin.x + kTopLayerLeft, origin.y + kTopLayerTop, top, top_info.biBitCount);
+            blit_indexed8(view, origin.x + kColourLayerLeft, origin.y + kColourLayerTop, colour, table);
+        });
+    }
+    lastPainted = {window, ws.screen_changes(), page.paint_version()};
     return 1;
 }
 

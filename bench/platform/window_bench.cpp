@@ -131,7 +131,7 @@ void BM_PresentHandover(benchmark::State& state) {
         backend->poll_events(events);
         pixels[n++ % pixels.size()] ^= 0xFFFFFF;
         state.ResumeTiming();
-        handed += backend->present(view, true) ? 1 : 0;
+        handed += backend->present(view, Rect{0, 0, kScreenWidth, kScreenHeight}, true) ? 1 : 0;
     }
     state.counters["handed_over"] = benchmark::Counter(static_cast<double>(handed), benchmark::Counter::kAvgIterations);
 }

@@ -1,16 +1,25 @@
-// A click fill over a whole blank page (844 x 540, one region), paced and
-// drawn as the program does it (real clock, a frame drawn into the window
-// every 2501 pixels, one message pumped per pixel, the display given the
-// latest screen at most once per refresh), on the real SDL back end: in a
-// 1024 x 768 window shown 1 : 1 beside the same window full screen, where it
-// is scaled to the display (smooth at 1920 x 1080). Run under
+// A click fill over a whole blank page (844 x 540, one region) and the Clear
+// of it, paced and drawn as the program does them (real clock, the program's
+// PaintPage at every frame, one message pumped per pixel, the display given
+// the latest screen at most once per refresh), on the real SDL back end: in
+// a 1024 x 768 window shown 1 : 1 beside the same window full screen, where
+// it is scaled to the display (smooth at 1920 x 1080). Run under
 //   xvfb-run -a -s '-screen 0 1920x1080x24' build/bench/bench_fill_present
 // The fill waits for the next millisecond at each frame, so it can take no
 // less than its frame count in milliseconds; ms_per_frame is how far above
-// that it runs, and scaled presenting should keep it within 1.3.
+// that it runs. cpu_ms is the process's CPU time (all its threads) per fill,
+// x_cpu_ms the X server's over the same fill (when it is found).
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,13 +29,58 @@
 #include "pages/page_file.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/window/window_system.h"
+#include "ui/commands.h"
 #include "util/bitmap_blit.h"
 #include "util/clock.h"
 
 namespace huepad {
 namespace {
 
-void BM_WholePageFillPresented(benchmark::State& state) {
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The X server of $DISPLAY (an Xvfb or Xorg whose arguments name the display).
+int XServerPid() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display) return -1;
+    DIR* proc = opendir("/proc");
+    if (!proc) return -1;
+    int found = -1;
+    while (dirent* e = readdir(proc)) {
+        const int pid = std::atoi(e->d_name);
+        if (pid <= 0) continue;
+        std::ifstream in(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
+        std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (cmd.find("Xvfb") == std::string::npos && cmd.find("Xorg") == std::string::npos) continue;
+        for (size_t at = 0; at < cmd.size(); at = cmd.find('\0', at) + 1) {
+            if (std::strcmp(cmd.c_str() + at, display) == 0) found = pid;
+            if (cmd.find('\0', at) == std::string::npos) break;
+        }
+        if (found > 0) break;
+    }
+    closedir(proc);
+    return found;
+}
+
+// utime + stime of a process in milliseconds.
+double ProcessCpuMsOf(int pid) {
+    if (pid <= 0) return 0;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    unsigned long utime = 0, stime = 0;
+    if (std::sscanf(stat.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) !=
+        2)
+        return 0;
+    return static_cast<double>(utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// 0: the click fill; 1: Clear.
+void FillOrClear(benchmark::State& state, bool clear) {
     const bool full_screen = state.range(0) == 1;
     std::string error;
     std::unique_ptr<Backend> backend = create_sdl_backend(error);
@@ -53,30 +107,19 @@ void BM_WholePageFillPresented(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
-    LoadPages store;
+    LoadPages& store = GetLoadPages();
     store.InitPalette();
     const auto file = EncodeLineArtFile(kPageWidth, kPageHeight,
                                         std::vector<uint8_t>(static_cast<size_t>(kPageWidth) * kPageHeight, 225));
     MemorySource source(file);
     if (store.LoadCOLFrom(source, "blank") != 1) state.SkipWithError("blank page did not load");
 
+    // The program's own painter of the page.
     struct Painter final : PagePainter {
-        WindowSystem* ws;
         WindowHandle window;
-        LoadPages* store;
-        void PaintPage() override {
-            uint32_t table[256];
-            ColourTableToRgb(store->bitmap_info(), table);
-            const DibImage image{store->colour_pixels(), store->width(), store->height(), store->width()};
-            DeviceContext dc = ws->get_dc(window);
-            dc.draw_with([&](const SurfaceView& view, Point origin) {
-                blit_indexed8(view, 90 + origin.x, 138 + origin.y, image, table);
-            });
-        }
+        void PaintPage() override { huepad::PaintPage(window); }
     } painter;
-    painter.ws = &ws;
     painter.window = main;
-    painter.store = &store;
     struct Pump final : MessagePump {
         WindowSystem* ws;
         bool PumpOne() override {
@@ -93,23 +136,52 @@ void BM_WholePageFillPresented(benchmark::State& state) {
     hooks.painter = &painter;
     hooks.pump = &pump;
 
+    const int x_server = XServerPid();
     int code = 1;
-    double total_ms = 0, total_frames = 0;
+    double total_ms = 0, total_frames = 0, total_cpu = 0, total_x = 0;
     for (auto _ : state) {
         code = code == 1 ? 2 : 1;
+        if (clear) {
+            state.PauseTiming();
+            store.FillAt(FillHooks{}, kPageWidth / 2, kPageHeight / 2, code);
+            huepad::PaintPage(main);
+            ws.present(true);
+            state.ResumeTiming();
+        }
+        const double cpu = ProcessCpuMs();
+        const double x_cpu = ProcessCpuMsOf(x_server);
         const auto start = std::chrono::steady_clock::now();
-        const FillStats stats = store.FillAt(hooks, kPageWidth / 2, kPageHeight / 2, code);
+        const FillStats stats =
+            clear ? store.ClearPage(hooks) : store.FillAt(hooks, kPageWidth / 2, kPageHeight / 2, code);
+        // What the program does next: it goes idle and the last frame shows.
+        ws.present(true);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        total_cpu += ProcessCpuMs() - cpu;
+        total_x += ProcessCpuMsOf(x_server) - x_cpu;
         state.SetIterationTime(ms / 1000);
         total_ms += ms;
         total_frames += stats.frames;
     }
-    state.counters["frames"] = total_frames / static_cast<double>(state.iterations());
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["frames"] = total_frames / n;
     state.counters["ms_per_frame"] = total_frames > 0 ? total_ms / total_frames : 0;
+    state.counters["cpu_ms"] = total_cpu / n;
+    state.counters["x_cpu_ms"] = total_x / n;
     ws.show_window(main, SW_HIDE);
 }
+
+void BM_WholePageFillPresented(benchmark::State& state) { FillOrClear(state, false); }
+void BM_ClearPresented(benchmark::State& state) { FillOrClear(state, true); }
+
 // 0: a 1024 x 768 window, shown 1 : 1; 1: full screen, scaled to the display.
 BENCHMARK(BM_WholePageFillPresented)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClearPresented)
     ->Arg(0)
     ->Arg(1)
     ->Iterations(5)

@@ -118,6 +118,7 @@ void HeadlessBackend::restore() {
 }
 
 bool HeadlessBackend::open_display(const std::string& title) {
+    if (m_display_failure) return false;
     m_display_open = true;
     m_title = title;
     return true;
@@ -173,8 +174,9 @@ void HeadlessBackend::sleep_ms(uint32_t ms) {
     }
 }
 
-bool HeadlessBackend::present(const SurfaceView&, bool) {
+bool HeadlessBackend::present(const SurfaceView& screen, const Rect& changed, bool) {
     ++m_presents;
+    if (m_frame_observer) m_frame_observer(screen, changed);
     return true;
 }
 

@@ -63,7 +63,13 @@ public:
     const IconImage& icon() const { return m_icon; }
     const Cursor& shown_cursor() const { return m_cursor; }
     int presents() const { return m_presents; }
+    // Called with every frame taken: the whole screen and the area the layer
+    // said changed since the frame before.
+    using FrameObserver = std::function<void(const SurfaceView& screen, const Rect& changed)>;
+    void set_frame_observer(FrameObserver observer) { m_frame_observer = std::move(observer); }
     int raises() const { return m_raises; }
+    // Makes open_display fail, as a display that shows no window does.
+    void set_display_failure(bool fail) { m_display_failure = fail; }
     // Fails enter_fullscreen with this step name (empty: succeeds).
     void set_fullscreen_failure(std::string step) { m_fullscreen_failure = std::move(step); }
 
@@ -75,10 +81,11 @@ public:
     bool enter_fullscreen(std::string& failed_step) override;
     void leave_fullscreen() override;
     void raise_display() override;
+    bool has_pending_events() const override { return !m_pending.empty(); }
     void poll_events(std::vector<InputEvent>& out) override;
     void wait_events(uint32_t timeout_ms) override;
     void sleep_ms(uint32_t ms) override;
-    bool present(const SurfaceView& screen, bool force) override;
+    bool present(const SurfaceView& screen, const Rect& changed, bool force) override;
     void set_cursor(const Cursor& cursor) override;
 
 private:
@@ -91,10 +98,12 @@ private:
     HeadlessTime m_time;
     std::deque<InputEvent> m_pending;
     IdleHandler m_idle;
+    FrameObserver m_frame_observer;
     bool m_auto_advance = false;
     bool m_display_open = false;
     bool m_display_visible = false;
     bool m_fullscreen = false;
+    bool m_display_failure = false;
     std::string m_fullscreen_failure;
     std::string m_title;
     IconImage m_icon;

@@ -22,6 +22,7 @@
 #include "platform/window/screen_scaling.h"
 #include "platform/window/window_system.h"
 #include "util/clock.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 
@@ -201,7 +202,7 @@ public:
             if (SDL_GetWindowFlags(m_window) & SDL_WINDOW_SHOWN) apply_fullscreen();
             // The framebuffer (shared memory with the X server) is made now,
             // at the size the window will show, rather than by the first frame.
-            SDL_GetWindowSurface(m_window);
+            if (!m_renderer) SDL_GetWindowSurface(m_window);
             m_force_next = true;
             return true;
         });
@@ -231,7 +232,7 @@ public:
             }
             SDL_SetWindowSize(m_window, width, height);
             SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-            SDL_GetWindowSurface(m_window);
+            if (!m_renderer) SDL_GetWindowSurface(m_window);
             m_margins_dirty = true;
             m_force_next = true;
         });
@@ -254,6 +255,15 @@ public:
             out.push_back(e);
         }
         m_events.clear();
+        m_events_waiting.store(false, std::memory_order_relaxed);
+    }
+
+    bool has_pending_events() const override { return m_events_waiting.load(std::memory_order_relaxed); }
+
+    bool present_due(uint32_t now_ms) const override {
+        if (m_force_next.load(std::memory_order_relaxed)) return true;
+        return !m_busy.load(std::memory_order_relaxed) &&
+               static_cast<int32_t>(now_ms - m_next_frame_ms.load(std::memory_order_relaxed)) >= 0;
     }
 
     void wait_events(uint32_t timeout_ms) override {
@@ -265,7 +275,7 @@ public:
 
     void sleep_ms(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-    bool present(const SurfaceView& screen, bool force) override {
+    bool present(const SurfaceView& screen, const Rect& changed, bool force) override {
         {
             std::unique_lock lock(m_mutex);
             // While the display thread shows the last frame, a paced frame
@@ -277,12 +287,20 @@ public:
             if (!m_window_ready || m_presenting) return false;
             const uint64_t now = SDL_GetTicks64();
             if (!force && !m_force_next && now - m_last_present < kPresentIntervalMs) return false;
-            for (int32_t y = 0; y < kScreenHeight; ++y) {
-                std::memcpy(&m_frame[static_cast<size_t>(y) * kScreenWidth], screen.row(y),
-                            kScreenWidth * sizeof(uint32_t));
+            // The frame held for the display equals the screen as it was at the
+            // last frame taken, so only what changed since travels.
+            const Rect area = changed.intersect({0, 0, kScreenWidth, kScreenHeight});
+            if (!area.empty()) {
+                const auto bytes = static_cast<size_t>(area.width()) * sizeof(uint32_t);
+                for (int32_t y = area.top; y < area.bottom; ++y) {
+                    std::memcpy(&m_frame[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(area.left)],
+                                screen.row(y) + area.left, bytes);
+                }
+                m_frame_area = m_frame_area.unite(area);
             }
             m_frame_pending = true;
             m_presenting = true;
+            m_busy.store(true, std::memory_order_relaxed);
             m_force_next = false;
         }
         wake_display();
@@ -369,6 +387,7 @@ private:
                 std::lock_guard lock(m_mutex);
                 if (!batch.empty()) {
                     m_events.insert(m_events.end(), batch.begin(), batch.end());
+                    m_events_waiting.store(true, std::memory_order_relaxed);
                     m_ui_cv.notify_all();
                 }
                 commands.swap(m_commands);
@@ -388,6 +407,9 @@ private:
                 m_presenting = false;
                 m_present_done = true;
                 m_last_present = SDL_GetTicks64();
+                m_next_frame_ms.store(GetClock().now_ms() + static_cast<uint32_t>(kPresentIntervalMs),
+                                      std::memory_order_relaxed);
+                m_busy.store(false, std::memory_order_relaxed);
                 m_ui_cv.notify_all();
             }
             if (m_shown_once) apply_fullscreen();
@@ -396,6 +418,9 @@ private:
         for (auto& [id, c] : m_cursors) SDL_FreeCursor(c);
         if (m_source) SDL_FreeSurface(m_source);
         if (m_stretched) SDL_FreeSurface(m_stretched);
+        if (m_margin_texture) SDL_DestroyTexture(m_margin_texture);
+        if (m_texture) SDL_DestroyTexture(m_texture);
+        if (m_renderer) SDL_DestroyRenderer(m_renderer);
         if (m_window) {
             // Leaving full screen first gives the display its own mode back.
             m_fullscreen_pending = false;
@@ -430,27 +455,136 @@ private:
 
     bool open_window(const std::string& title) {
         if (m_window) return true;
-        m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
-                                    kScreenHeight, SDL_WINDOW_HIDDEN);
-        if (!m_window) return false;
         // The frame as an SDL surface over the same pixels (0x00RRGGBB rows).
-        m_source = SDL_CreateRGBSurfaceWithFormatFrom(m_frame.data(), kScreenWidth, kScreenHeight, 32,
-                                                      kScreenWidth * static_cast<int>(sizeof(uint32_t)),
-                                                      SDL_PIXELFORMAT_RGB888);
-        if (!m_source) return false;
+        if (!m_source) {
+            m_source = SDL_CreateRGBSurfaceWithFormatFrom(m_frame.data(), kScreenWidth, kScreenHeight, 32,
+                                                          kScreenWidth * static_cast<int>(sizeof(uint32_t)),
+                                                          SDL_PIXELFORMAT_RGB888);
+            if (!m_source) return false;
+        }
+        const char* first = SDL_GetCurrentVideoDriver();
+        const std::string driver = first ? first : "";
+        if (make_window(title)) return ready();
+        // Nothing of this driver shows a window: the other windowing system
+        // of the desktop may (XWayland under a Wayland compositor, or the
+        // other way round).
+        const char* other = driver == "wayland" ? "x11" : driver == "x11" ? "wayland" : nullptr;
+        if (!other) return false;
+        Log("display: the %s driver shows no window; trying %s", driver.c_str(), other);
+        SDL_VideoQuit();
+        if (SDL_VideoInit(other) != 0) {
+            Log("display: %s: %s", other, SDL_GetError());
+            return false;
+        }
+        if (!make_window(title)) return false;
+        return ready();
+    }
+
+    bool ready() {
         WatchX11Connection(m_window);
         std::lock_guard lock(m_mutex);
         m_window_ready = true;
         return true;
     }
 
-    // Copies the frame into the window's own framebuffer (shared memory under
-    // X) and shows it: a straight copy at 1024 x 768; on any other window
-    // size scaled as large as fits (sharp for whole-number factors, smooth
-    // otherwise) and centred, with the margins painted from the margin art.
-    // The margins change only with the window's size, the art or an expose,
-    // so most frames update just the screen's own rectangle.
+    // Makes the window and the way frames reach it. Under X11 the window's
+    // own framebuffer (shared memory with the server) comes first: no GL
+    // stack to load, and only the changed part of the window travels. Other
+    // systems (Wayland has no framebuffer of SDL's own) get SDL's renderer,
+    // accelerated where the system has it and in software otherwise.
+    bool make_window(const std::string& title) {
+        m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
+                                    kScreenHeight, SDL_WINDOW_HIDDEN);
+        if (!m_window) {
+            Log("display: SDL_CreateWindow: %s", SDL_GetError());
+            return false;
+        }
+        const char* name = SDL_GetCurrentVideoDriver();
+        const bool x11 = name && std::strcmp(name, "x11") == 0;
+        if (x11 && SDL_GetWindowSurface(m_window)) return true;
+        if (make_renderer(SDL_RENDERER_ACCELERATED, "accelerated")) return true;
+        if (make_renderer(SDL_RENDERER_SOFTWARE, "software")) return true;
+        if (!x11 && SDL_GetWindowSurface(m_window)) return true;
+        Log("display: no way to draw into the window on the %s driver", name ? name : "?");
+        SDL_DestroyWindow(m_window);
+        m_window = nullptr;
+        return false;
+    }
+
+    bool make_renderer(uint32_t flags, const char* kind) {
+        m_renderer = SDL_CreateRenderer(m_window, -1, flags);
+        if (m_renderer) {
+            m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                                          kScreenHeight);
+            if (m_texture) {
+                SDL_RendererInfo info{};
+                SDL_GetRendererInfo(m_renderer, &info);
+                Log("display: %s renderer %s", kind, info.name ? info.name : "?");
+                m_frame_area = {0, 0, kScreenWidth, kScreenHeight};
+                return true;
+            }
+            SDL_DestroyRenderer(m_renderer);
+            m_renderer = nullptr;
+        }
+        Log("display: no %s renderer: %s", kind, SDL_GetError());
+        return false;
+    }
+
     void render() {
+        const Rect area = m_frame_area;
+        m_frame_area = {};
+        if (m_renderer) {
+            render_with_renderer(area);
+        } else {
+            render_framebuffer(area);
+        }
+    }
+
+    // Through SDL's renderer: the changed part of the frame goes into the
+    // screen's texture, and the renderer scales it onto the window (sharp
+    // for whole-number factors, smooth otherwise) over the margin art.
+    void render_with_renderer(const Rect& area) {
+        if (!area.empty()) {
+            const SDL_Rect r{area.left, area.top, area.width(), area.height()};
+            SDL_UpdateTexture(m_texture, &r,
+                              &m_frame[static_cast<size_t>(area.top) * kScreenWidth + static_cast<size_t>(area.left)],
+                              kScreenWidth * static_cast<int>(sizeof(uint32_t)));
+        }
+        int w = 0;
+        int h = 0;
+        if (SDL_GetRendererOutputSize(m_renderer, &w, &h) != 0 || w <= 0 || h <= 0) return;
+        const ScreenPlacement place = place_screen(w, h);
+        const bool margins = place.shown.width() != w || place.shown.height() != h;
+        if (margins && (m_margins_dirty || !m_margin_texture || w != m_last_w || h != m_last_h)) {
+            if (m_margin_texture) SDL_DestroyTexture(m_margin_texture);
+            m_margin_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, w, h);
+            if (m_margin_texture) {
+                std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+                paint_margins(place, m_margin_art, pixels.data(), w, h, w);
+                SDL_UpdateTexture(m_margin_texture, nullptr, pixels.data(), w * static_cast<int>(sizeof(uint32_t)));
+            }
+            m_margins_dirty = false;
+            m_last_w = w;
+            m_last_h = h;
+        }
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(m_renderer);
+        if (margins && m_margin_texture) SDL_RenderCopy(m_renderer, m_margin_texture, nullptr, nullptr);
+        SDL_SetTextureScaleMode(m_texture,
+                                place.filter == ScaleFilter::Smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        const SDL_Rect dst{place.shown.left, place.shown.top, place.shown.width(), place.shown.height()};
+        SDL_RenderCopy(m_renderer, m_texture, nullptr, &dst);
+        SDL_RenderPresent(m_renderer);
+    }
+
+    // Copies the frame into the window's own framebuffer (shared memory under
+    // X) and shows it: at 1024 x 768 only the part that changed since the
+    // last frame; on any other window size scaled as large as fits (sharp
+    // for whole-number factors, smooth otherwise) and centred, with the
+    // margins painted from the margin art. The margins change only with the
+    // window's size, the art or an expose, so most frames update just the
+    // screen's own rectangle.
+    void render_framebuffer(const Rect& area) {
         SDL_Surface* target = SDL_GetWindowSurface(m_window);
         if (!target || !m_source) return;
         const ScreenPlacement place = place_screen(target->w, target->h);
@@ -463,6 +597,15 @@ private:
             m_last_w = target->w;
             m_last_h = target->h;
             whole_window = true;
+        }
+        if (!whole_window && place.filter == ScaleFilter::Copy) {
+            if (area.empty()) return;
+            SDL_Rect src{area.left, area.top, area.width(), area.height()};
+            SDL_Rect dst{place.shown.left + area.left, place.shown.top + area.top, area.width(), area.height()};
+            const SDL_Rect shown = dst;
+            SDL_BlitSurface(m_source, &src, target, &dst);
+            SDL_UpdateWindowSurfaceRects(m_window, &shown, 1);
+            return;
         }
         SDL_Rect dst{place.shown.left, place.shown.top, place.shown.width(), place.shown.height()};
         switch (place.filter) {
@@ -651,11 +794,23 @@ private:
     bool m_stop = false;
     uint64_t m_last_present = 0;
     std::atomic<bool> m_force_next{true};
+    // For the UI thread's lock-free look before each pump: input waits in
+    // m_events; a frame is on its way (m_presenting); when the next paced
+    // frame may go (GetClock() milliseconds).
+    std::atomic<bool> m_events_waiting{false};
+    std::atomic<bool> m_busy{false};
+    std::atomic<uint32_t> m_next_frame_ms{0};
     std::atomic<uint32_t> m_wake_type{0};
     // Display thread only.
     SDL_Window* m_window = nullptr;
     SDL_Surface* m_source = nullptr;
     SDL_Surface* m_stretched = nullptr;
+    // SDL's renderer, where the window has no framebuffer of its own.
+    SDL_Renderer* m_renderer = nullptr;
+    SDL_Texture* m_texture = nullptr;         // the screen, 1024 x 768
+    SDL_Texture* m_margin_texture = nullptr;  // the margin art at the window's size
+    // The part of m_frame not shown yet (owned like m_frame).
+    Rect m_frame_area{0, 0, kScreenWidth, kScreenHeight};
     MarginArt m_margin_art;
     bool m_margins_dirty = true;
     bool m_redraw = false;
@@ -671,10 +826,11 @@ private:
 void set_sdl_hints() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // The screen is one 1024 x 768 image copied whole each frame: the
-        // window's own framebuffer does that as fast under X as any renderer,
-        // and keeps the GL stack (tens of megabytes, tens of milliseconds to
-        // load) out of the process.
+        // Under X the window's own framebuffer shows the changed part of the
+        // screen as fast as any renderer and keeps the GL stack (tens of
+        // megabytes, tens of milliseconds to load) out of the process; SDL is
+        // not to put a renderer of its own behind it. Drivers without a
+        // framebuffer (Wayland) get SDL's renderer from the back end.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");

@@ -79,18 +79,30 @@ public:
 
     // Input. poll_events appends what has arrived, never blocking.
     virtual void poll_events(std::vector<InputEvent>& out) = 0;
+    // Whether poll_events may have something. Asked before every pump, so it
+    // takes no lock; true when unsure.
+    virtual bool has_pending_events() const { return true; }
     // Blocks until input may have arrived or `timeout_ms` passed (UINT32_MAX:
     // no limit). The headless back end lets virtual time pass here.
     virtual void wait_events(uint32_t timeout_ms) = 0;
     // Sleeps the UI thread; the display shows the latest screen meanwhile.
     virtual void sleep_ms(uint32_t ms) = 0;
 
-    // Presentation. `screen` is the 1024 x 768 surface. present() is called
+    // Presentation. `screen` is the 1024 x 768 surface; `changed` holds every
+    // pixel that changed since the last frame the back end took (the whole
+    // screen for the first). present() is called
     // by the layer when it pumps and the surface changed; the back end decides
     // whether now is the moment (at most once per refresh) and returns whether
     // it took the frame (the layer offers it again later if not). `force` asks
     // for it now (the program goes idle or sleeps), waiting briefly if needed.
-    virtual bool present(const SurfaceView& screen, bool force) = 0;
+    virtual bool present(const SurfaceView& screen, const Rect& changed, bool force) = 0;
+    // Whether a paced present() at `now_ms` (GetClock()) could take a frame.
+    // Asked before every pump while the screen has changed, so it takes no
+    // lock; true when unsure.
+    virtual bool present_due(uint32_t now_ms) const {
+        (void)now_ms;
+        return true;
+    }
 
     virtual void set_cursor(const Cursor& cursor) = 0;
 };

@@ -25,8 +25,8 @@ DeviceContext::DeviceContext(Bitmap& bitmap) : m_surface(bitmap.view()) {
     if (m_surface.pixels) m_clip.push_back({0, 0, m_surface.width, m_surface.height});
 }
 
-DeviceContext::DeviceContext(const SurfaceView& surface, Point origin, std::vector<Rect> clip, bool* dirty)
-    : m_surface(surface), m_origin(origin), m_dirty(dirty) {
+DeviceContext::DeviceContext(const SurfaceView& surface, Point origin, std::vector<Rect> clip, ScreenDamage* damage)
+    : m_surface(surface), m_origin(origin), m_damage(damage) {
     const Rect bounds{0, 0, surface.width, surface.height};
     for (const Rect& r : clip) {
         const Rect c = r.intersect(bounds);
@@ -36,7 +36,6 @@ DeviceContext::DeviceContext(const SurfaceView& surface, Point origin, std::vect
 
 void DeviceContext::fill_rect(const Rect& r, uint32_t colour) {
     const Rect s = r.offset(m_origin.x, m_origin.y);
-    bool drew = false;
     for (const Rect& c : m_clip) {
         const Rect a = s.intersect(c);
         if (a.empty()) continue;
@@ -44,9 +43,8 @@ void DeviceContext::fill_rect(const Rect& r, uint32_t colour) {
             uint32_t* p = m_surface.row(y) + a.left;
             std::fill(p, p + a.width(), colour);
         }
-        drew = true;
+        mark_dirty(a);
     }
-    if (drew) mark_dirty();
 }
 
 void DeviceContext::fill_rect(const Rect& r, const Brush& brush) {
@@ -83,7 +81,6 @@ void DeviceContext::copy_from(int32_t x, int32_t y, int32_t w, int32_t h, const 
     const Rect dst = Rect::from_size(dx0, dy0, src_cut.width(), src_cut.height());
     const bool same = source.m_surface.pixels == m_surface.pixels;
     std::vector<uint32_t> scratch;
-    bool drew = false;
     for (const Rect& c : m_clip) {
         const Rect a = dst.intersect(c);
         if (a.empty()) continue;
@@ -106,9 +103,8 @@ void DeviceContext::copy_from(int32_t x, int32_t y, int32_t w, int32_t h, const 
                 std::memcpy(m_surface.row(yy) + a.left, source.m_surface.row(yy + oy) + a.left + ox, row_bytes);
             }
         }
-        drew = true;
+        mark_dirty(a);
     }
-    if (drew) mark_dirty();
 }
 
 void DeviceContext::copy_from(int32_t x, int32_t y, const Bitmap& source, int32_t sx, int32_t sy, int32_t w,
@@ -119,13 +115,23 @@ void DeviceContext::copy_from(int32_t x, int32_t y, const Bitmap& source, int32_
 }
 
 void DeviceContext::draw_with(const std::function<void(const SurfaceView& view, Point origin)>& draw) {
-    bool drew = false;
     for (const Rect& c : m_clip) {
         SurfaceView v{m_surface.row(c.top) + c.left, c.width(), c.height(), m_surface.pitch};
         draw(v, Point{m_origin.x - c.left, m_origin.y - c.top});
-        drew = true;
+        mark_dirty(c);
     }
-    if (drew) mark_dirty();
+}
+
+void DeviceContext::draw_with(const Rect& bounds,
+                              const std::function<void(const SurfaceView& view, Point origin)>& draw) {
+    const Rect b = bounds.offset(m_origin.x, m_origin.y);
+    for (const Rect& clip : m_clip) {
+        const Rect c = clip.intersect(b);
+        if (c.empty()) continue;
+        SurfaceView v{m_surface.row(c.top) + c.left, c.width(), c.height(), m_surface.pitch};
+        draw(v, Point{m_origin.x - c.left, m_origin.y - c.top});
+        mark_dirty(c);
+    }
 }
 
 void DeviceContext::blit_indexed8(int32_t x, int32_t y, const DibImage& image, const uint32_t table[256]) {

@@ -16,6 +16,7 @@
 
 #include "platform/window/font.h"
 #include "platform/window/geometry.h"
+#include "platform/window/screen_damage.h"
 #include "util/bitmap_blit.h"
 #include "util/surface.h"
 
@@ -63,9 +64,9 @@ public:
     // A context over an off-screen bitmap: origin (0, 0), clipped to the bitmap.
     explicit DeviceContext(Bitmap& bitmap);
     // A context over any surface with an origin (where the context's (0, 0)
-    // lies in the surface) and a clip in surface coordinates. `dirty`, when
-    // given, is set whenever something is drawn (the screen's change flag).
-    DeviceContext(const SurfaceView& surface, Point origin, std::vector<Rect> clip, bool* dirty = nullptr);
+    // lies in the surface) and a clip in surface coordinates. `damage`, when
+    // given, gets every area drawn (the screen's record of what changed).
+    DeviceContext(const SurfaceView& surface, Point origin, std::vector<Rect> clip, ScreenDamage* damage = nullptr);
 
     // Drawing.
     void fill_rect(const Rect& r, uint32_t colour);
@@ -84,6 +85,9 @@ public:
     // context's (0, 0) relative to the view's top-left. A drawer that clips to
     // the view it gets thereby honours the context's clip.
     void draw_with(const std::function<void(const SurfaceView& view, Point origin)>& draw);
+    // The same for a drawer that touches only `bounds` (context coordinates):
+    // the views are cut to it, and only it counts as changed.
+    void draw_with(const Rect& bounds, const std::function<void(const SurfaceView& view, Point origin)>& draw);
 
     // Device-independent images (rows stored bottom-up) at (x, y), one source
     // pixel to one pixel, clipped: 8-bit through a 256-entry 0x00RRGGBB table,
@@ -118,14 +122,14 @@ public:
     const std::vector<Rect>& clip_rects() const { return m_clip; }  // surface coordinates
 
 private:
-    void mark_dirty() {
-        if (m_dirty) *m_dirty = true;
+    void mark_dirty(const Rect& surface_area) {
+        if (m_damage) m_damage->add(surface_area);
     }
 
     SurfaceView m_surface;
     Point m_origin;
     std::vector<Rect> m_clip;
-    bool* m_dirty = nullptr;
+    ScreenDamage* m_damage = nullptr;
     const Font* m_font = nullptr;
     uint32_t m_text_colour = 0;
     uint32_t m_background_colour = 0xFFFFFF;

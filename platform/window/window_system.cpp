@@ -132,6 +132,7 @@ public:
     // invalid, so what lay below a vanished window is drawn again.
     static void expose(WindowSystem& s, const Rect& area) {
         if (area.empty()) return;
+        s.m_paint_check = true;
         for (auto& t : s.m_top) expose_tree(t.get(), area);
     }
     static void expose_tree(Window* w, const Rect& area) {
@@ -325,7 +326,7 @@ public:
                 break;
             case InputEvent::Kind::Restored:
                 if (Window* d = s.find(s.m_display)) d->m_minimized = false;
-                s.m_screen_dirty = true;
+                s.m_damage.add_all(kScreenWidth, kScreenHeight);
                 break;
             case InputEvent::Kind::CloseRequest:
                 // Also while the window is disabled (a modal screen or a fill
@@ -333,9 +334,30 @@ public:
                 if (Window* d = s.find(s.m_display)) s.post_message(d->m_handle, WM_CLOSE, 0, 0);
                 break;
             case InputEvent::Kind::Exposed:
-                s.m_screen_dirty = true;
+                s.m_damage.add_all(kScreenWidth, kScreenHeight);
                 break;
         }
+    }
+
+    // Whether a pump and a look at the queue would find nothing: nothing
+    // posted or queued, no input waiting in the back end, no window waiting
+    // for a paint, no timer due and no frame due. Fills ask after every pixel,
+    // so this reads the clock once and takes no lock in the back end.
+    static bool quiet(WindowSystem& s) {
+        if (!s.m_posted.empty() || !s.m_input.empty() || s.m_quit) return false;
+        if (s.m_foreground_request.load(std::memory_order_relaxed) || termination_requested()) return false;
+        if (s.m_backend->has_pending_events()) return false;
+        if (s.m_paint_check) {
+            if (find_paint(s, nullptr)) return false;
+            s.m_paint_check = false;
+        }
+        const bool frame_waits = !s.m_damage.empty() && s.m_display_open;
+        if (s.m_timers.empty() && !frame_waits) return true;
+        const uint32_t now = GetClock().now_ms();
+        for (const auto& t : s.m_timers) {
+            if (static_cast<int32_t>(now - t.next) >= 0) return false;
+        }
+        return !(frame_waits && s.m_backend->present_due(now));
     }
 
     static void pump(WindowSystem& s) {
@@ -490,6 +512,7 @@ WindowSystem::WindowSystem(std::unique_ptr<Backend> backend)
     : m_backend(std::move(backend)), m_screen(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0u) {
     if (g_system) throw std::logic_error("a WindowSystem exists already");
     if (!m_backend) throw std::invalid_argument("WindowSystem needs a back end");
+    m_damage.add_all(kScreenWidth, kScreenHeight);
     g_system = this;
 }
 
@@ -634,6 +657,7 @@ bool WindowSystem::show_window(WindowHandle h, int command) {
     if (!was) {
         w->m_visible = true;
         WindowSystemImpl::invalidate_tree(w, true);
+        m_paint_check = true;
     }
     // Any top-level window on screen needs the display shown (a box may come
     // before the program's window is).
@@ -688,6 +712,7 @@ void WindowSystem::move_window(WindowHandle h, const Rect& r, bool repaint) {
     if (shown && repaint) {
         WindowSystemImpl::expose(*this, old);
         WindowSystemImpl::invalidate_tree(w, true);
+        m_paint_check = true;
     }
 }
 
@@ -742,6 +767,7 @@ bool WindowSystem::get_message(Message& out) {
 
 bool WindowSystem::peek_message(Message& out, WindowHandle filter, uint32_t first, uint32_t last, PeekRemove remove) {
     if (m_depth == 0) m_graveyard.clear();
+    if (WindowSystemImpl::quiet(*this)) return false;
     WindowSystemImpl::pump(*this);
     return WindowSystemImpl::next(*this, out, filter, first, last, remove);
 }
@@ -778,6 +804,7 @@ void WindowSystem::invalidate(WindowHandle h, const Rect* r, bool erase) {
     if (area.empty()) return;
     w->m_update = w->m_update.unite(area);
     w->m_erase = w->m_erase || erase;
+    m_paint_check = true;
 }
 
 void WindowSystem::validate(WindowHandle h) {
@@ -800,7 +827,7 @@ PaintInfo WindowSystem::begin_paint(WindowHandle h) {
     const Rect screen_area = area.offset(sr.left, sr.top);
     for (Rect& c : clip) c = c.intersect(screen_area);
     std::erase_if(clip, [](const Rect& c) { return c.empty(); });
-    p.dc = DeviceContext(screen(), Point{sr.left, sr.top}, std::move(clip), &m_screen_dirty);
+    p.dc = DeviceContext(screen(), Point{sr.left, sr.top}, std::move(clip), &m_damage);
     p.area = area;
     if (erase && !area.empty()) send_message(h, WM_ERASEBKGND, reinterpret_cast<WParam>(&p.dc), 0);
     return p;
@@ -812,7 +839,7 @@ DeviceContext WindowSystem::get_dc(WindowHandle h) {
     Window* w = find(h);
     if (!w) return {};
     const Rect sr = w->screen_rect();
-    return DeviceContext(screen(), Point{sr.left, sr.top}, WindowSystemImpl::visible_region(*this, w), &m_screen_dirty);
+    return DeviceContext(screen(), Point{sr.left, sr.top}, WindowSystemImpl::visible_region(*this, w), &m_damage);
 }
 
 void WindowSystem::update_window(WindowHandle h) {
@@ -831,8 +858,8 @@ void WindowSystem::update_window(WindowHandle h) {
 SurfaceView WindowSystem::screen() { return SurfaceView{m_screen.data(), kScreenWidth, kScreenHeight, kScreenWidth}; }
 
 void WindowSystem::present(bool force) {
-    if (!m_screen_dirty || !m_display_open) return;
-    if (m_backend->present(screen(), force)) m_screen_dirty = false;
+    if (m_damage.empty() || !m_display_open) return;
+    if (m_backend->present(screen(), m_damage.area(), force)) m_damage.clear();
 }
 
 bool WindowSystem::set_timer(WindowHandle h, uintptr_t id, uint32_t period_ms) {

@@ -66,6 +66,8 @@ public:
     WindowSystem& operator=(const WindowSystem&) = delete;
 
     Backend& backend() { return *m_backend; }
+    // Whether the back end's display opened (false: nothing shows).
+    bool display_open() const { return m_display_open; }
 
     // ---- windows ----
     // Makes a window; WM_CREATE is sent inside this call. Returns the null
@@ -150,8 +152,12 @@ public:
     SurfaceView screen();
     uint32_t screen_pixel(int32_t x, int32_t y) const { return m_screen[static_cast<size_t>(y) * kScreenWidth + x]; }
     // Hands the back end the latest screen if it changed (`force`: now, else
-    // when the back end's pace allows).
+    // when the back end's pace allows), with the area that changed since the
+    // last frame it took.
     void present(bool force);
+    // Grows with every drawing on the screen: a drawer that compares it with
+    // the value after its own last drawing learns whether anyone drew since.
+    uint64_t screen_changes() const { return m_damage.changes(); }
 
     // ---- timers ----
     // Starts (or restarts) timer `id` of the window: WM_TIMER (wparam id)
@@ -188,7 +194,10 @@ private:
     friend class WindowSystemImpl;
     std::unique_ptr<Backend> m_backend;
     std::vector<uint32_t> m_screen;
-    bool m_screen_dirty = true;
+    ScreenDamage m_damage;  // what changed since the back end last took a frame
+    // Set whenever a window may have come to need a paint; cleared when a
+    // look found none (so an empty queue is not a walk of every window).
+    bool m_paint_check = true;
     std::vector<std::unique_ptr<Window>> m_top;        // bottom to top
     std::map<uint32_t, Window*> m_windows;             // live windows by handle
     std::vector<std::unique_ptr<Window>> m_graveyard;  // destroyed, freed at dispatch depth 0

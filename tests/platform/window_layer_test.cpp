@@ -637,6 +637,79 @@ TEST_F(LayerTest, TimerFiresOnTheVirtualClockAtItsPeriod) {
     EXPECT_FALSE(system->set_timer(WindowHandle{999999}, 1, 50));
 }
 
+TEST_F(LayerTest, AfterAnEmptyLookEachKindOfWorkIsTakenByTheNextLook) {
+    struct Case {
+        const char* what;
+        std::function<void(WindowHandle main)> cause;
+        uint32_t message;
+    };
+    const std::vector<Case> cases = {
+        {"a posted message", [&](WindowHandle main) { system->post_message(main, WM_USER + 5, 0, 0); }, WM_USER + 5},
+        {"a repaint", [&](WindowHandle main) { system->invalidate(main, nullptr, false); }, WM_PAINT},
+        {"a due timer",
+         [&](WindowHandle main) {
+             system->set_timer(main, 7, 20);
+             backend->clock().advance_ms(20);
+         },
+         WM_TIMER},
+        {"input", [&](WindowHandle) { backend->key(VK_SPACE); }, WM_KEYDOWN},
+        {"the system's close request", [&](WindowHandle) { backend->request_close(); }, WM_CLOSE},
+        {"a window shown",
+         [&](WindowHandle main) {
+             WindowSpec spec;
+             spec.kind = WindowKind::Child;
+             spec.parent = main;
+             spec.rect = {10, 10, 50, 50};
+             spec.proc = recorder(0xABCDEF);
+             const WindowHandle child = system->create_window(std::move(spec));
+             system->show_window(child, SW_SHOW);
+         },
+         WM_PAINT},
+    };
+    for (const Case& c : cases) {
+        system = nullptr;
+        auto b = std::make_unique<HeadlessBackend>(1000);
+        backend = b.get();
+        system = std::make_unique<WindowSystem>(std::move(b));
+        const WindowHandle main = make_main();
+        system->dispatch_pending();
+        Message m;
+        ASSERT_FALSE(system->peek_message(m, {}, 0, 0, PeekRemove::Remove)) << c.what;
+        ASSERT_FALSE(system->peek_message(m, {}, 0, 0, PeekRemove::Remove)) << c.what;
+        c.cause(main);
+        ASSERT_TRUE(system->peek_message(m, {}, 0, 0, PeekRemove::Keep)) << c.what;
+        EXPECT_EQ(m.message, c.message) << c.what;
+    }
+}
+
+TEST_F(LayerTest, AFrameCarriesTheAreaDrawnSinceTheFrameBefore) {
+    const WindowHandle main = make_main();
+    system->dispatch_pending();
+    std::vector<Rect> frames;
+    backend->set_frame_observer([&](const SurfaceView&, const Rect& changed) { frames.push_back(changed); });
+    Message m;
+    system->peek_message(m, {}, 0, 0, PeekRemove::Remove);
+    EXPECT_TRUE(frames.empty()) << "nothing drawn, nothing presented";
+
+    DeviceContext dc = system->get_dc(main);
+    dc.fill_rect({100, 200, 110, 205}, 0xFF0000);
+    dc.set_pixel(300, 10, 0x00FF00);
+    system->peek_message(m, {}, 0, 0, PeekRemove::Remove);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], (Rect{100, 10, 301, 205}));
+
+    // A drawer that names its bounds: only they count, clipped to the window.
+    dc.draw_with({500, 600, 520, 900}, [](const SurfaceView& view, Point) {
+        for (int y = 0; y < view.height; ++y)
+            for (int x = 0; x < view.width; ++x) view.row(y)[x] = 0x0000FF;
+    });
+    system->peek_message(m, {}, 0, 0, PeekRemove::Remove);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1], (Rect{500, 600, 520, kScreenHeight}));
+    EXPECT_EQ(system->screen_pixel(519, 767), 0x0000FFu);
+    EXPECT_EQ(system->screen_pixel(520, 767), 0x123456u) << "nothing drawn beyond the bounds";
+}
+
 TEST_F(LayerTest, WaitingForInputNobodyGivesFailsInsteadOfHanging) {
     make_main();
     system->dispatch_pending();

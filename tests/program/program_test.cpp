@@ -566,6 +566,18 @@ TEST_F(ProgramTest, MarginArtContinuesTheBorderWithoutASeam) {
     leftRightBorder = Bitmap();
 }
 
+TEST_F(ProgramTest, ADisplayThatShowsNoWindowEndsTheProgramWithTheNoDisplayCodeInsteadOfRunningUnseen) {
+    m_session = std::make_unique<HeadlessSession>([this](std::unique_ptr<HeadlessBackend> backend) {
+        backend->set_display_failure(true);
+        ProgramOptions options;
+        options.mixer = &m_mixer;
+        return RunProgram(std::move(backend), options);
+    });
+    m_session->wait_idle();
+    ASSERT_TRUE(m_session->ended()) << "the program waits for input nobody can give";
+    EXPECT_EQ(m_session->exit_code(), kExitNoDisplay);
+}
+
 TEST_F(ProgramTest, DisplayThatCannotGoFullScreenIsLoggedAndTheProgramRunsOn) {
     logEnabled = 1;
     m_session = std::make_unique<HeadlessSession>([this](std::unique_ptr<HeadlessBackend> backend) {

@@ -7,6 +7,7 @@
 // SDL's disk driver) on the ways out. On any display size (the test is also
 // run on 1920 x 1080 and 1280 x 1024 screens): the screen centred and scaled,
 // the border art in the margins, and clicks that land as at 1024 x 768.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -208,6 +209,10 @@ protected:
                 for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(name);
                 setenv("LANGUAGE", m_language, 1);
             }
+            if (!m_wayland.empty()) {
+                setenv("WAYLAND_DISPLAY", m_wayland.c_str(), 1);
+                setenv("SDL_VIDEODRIVER", "wayland", 1);
+            }
             if (!m_recording.empty()) {
                 // What would be heard: 44.1 kHz float stereo frames, written
                 // at the pace of a sound card.
@@ -298,6 +303,7 @@ protected:
     fs::path m_oldDir;
     fs::path m_recording;              // set: the program's sound goes to this file
     const char* m_language = nullptr;  // set: the program runs with LANGUAGE set to it
+    std::string m_wayland;             // set: the program runs on this Wayland display
     unsigned m_closedStandard = 0;     // a bit for each of descriptors 0-2 the program starts without
     fs::path m_exe = HUEPAD_EXE;       // the program started
     std::vector<pid_t> m_running;
@@ -541,6 +547,80 @@ TEST_F(XvfbProgramTest, AboutQuestionSolutionAndClosingScreenShowAtTheirPlacesAn
     ASSERT_TRUE(saved.LoadCOL(colFileNames[0], topFileNames[0]));
     EXPECT_TRUE(std::equal(filled.colour_pixels(), filled.colour_pixels() + 844 * 540, saved.colour_pixels()))
         << "the page file holds the fill";
+}
+
+// A Wayland compositor (weston) nested in this X display: its output window
+// is what the screenshots see, and xdotool's input reaches the program
+// through it. The program runs on SDL's Wayland driver, not on X.
+TEST_F(XvfbProgramTest, UnderAWaylandCompositorTheProgramShowsFillsSavesAndEnds) {
+    const std::string socket = "huepad-wayland";
+    const pid_t weston = fork();
+    if (weston == 0) {
+        setenv("XDG_RUNTIME_DIR", (m_dir / "run").c_str(), 1);
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0) {
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+        }
+        const std::string socket_arg = "--socket=" + socket;
+        execlp("weston", "weston", "--backend=x11-backend.so", "--use-pixman", socket_arg.c_str(), "--width=1024",
+               "--height=768", "--shell=kiosk-shell.so", "--idle-time=0", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(weston, 0);
+    m_running.push_back(weston);
+    const auto ready_by = Clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(m_dir / "run" / socket) && Clock::now() < ready_by)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(m_dir / "run" / socket)) << "weston did not start (is it installed?)";
+    m_wayland = socket;
+
+    // The compositor draws the pointer into its output: a box round it is left out.
+    Point mouse{1023, 767};
+    const auto away_from_pointer = [&](int x, int y) {
+        return std::abs(x - mouse.x) < 40 && std::abs(y - mouse.y) < 40;
+    };
+    Xdotool("mousemove 1023 767");
+    const pid_t program = Launch();
+    EXPECT_EQ(Describe(WaitForScreen(testing::ExpectedIntroScreen(), kWholeScreen, std::chrono::seconds(20),
+                                     away_from_pointer)),
+              "same")
+        << "the intro screen";
+    SaveScreenshot("wayland-intro");
+    Xdotool("key Return");
+    LoadPages& pages = FirstPage();
+    EXPECT_EQ(Describe(WaitForScreen(testing::ExpectedPageScreen(pages, 0, 2001, 2008), kWholeScreen,
+                                     std::chrono::seconds(10), away_from_pointer)),
+              "same")
+        << "the first page";
+
+    LoadPages filled;
+    Point at;
+    ASSERT_TRUE(FilledFirstPage(pages, filled, at));
+    const auto click = [&](int x, int y) {
+        mouse = {x, y};
+        Click(x, y);
+    };
+    click(colorButtons[3].x + colorButtons[3].width / 2, colorButtons[3].y + colorButtons[3].height / 2);
+    click(swatchButtons[7].x + swatchButtons[7].width / 2, swatchButtons[7].y + swatchButtons[7].height / 2);
+    click(at.x + 90, at.y + 138);
+    EXPECT_EQ(Describe(WaitForScreen(testing::ExpectedPageScreen(filled, 0, 2003, 2015), kWholeScreen,
+                                     std::chrono::seconds(10), away_from_pointer)),
+              "same")
+        << "the region filled with code 92";
+    SaveScreenshot("wayland-filled-92");
+
+    Xdotool("key q");
+    EXPECT_EQ(Describe(WaitForScreen(ClosingScreen(), kWholeScreen, std::chrono::seconds(10), away_from_pointer)),
+              "same")
+        << "the closing screen";
+    click(450 + 62, 696 + 26);
+    EXPECT_EQ(WaitExit(program, std::chrono::seconds(10)), 0);
+    LoadPages saved;
+    saved.InitPalette();
+    ASSERT_TRUE(saved.LoadCOL(colFileNames[0], topFileNames[0]));
+    EXPECT_TRUE(std::equal(filled.colour_pixels(), filled.colour_pixels() + 844 * 540, saved.colour_pixels()))
+        << "the filled page on disk";
 }
 
 TEST_F(XvfbProgramTest, WindowManagersCloseRequestSavesThePageAndShowsTheClosingScreen) {
