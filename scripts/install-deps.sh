@@ -15,10 +15,11 @@ packages=(
 if [ "${1:-}" = "--test" ]; then
   # What the tests drive the real program with: an X server, input, screenshots,
   # a print service with a PDF printer, and a compiler for the fuzz targets;
-  # the validators of the menu entry and the software centre's entry.
+  # the validators of the menu entry and the software centre's entry, and
+  # lintian, which checks the package as a distribution would.
   packages+=(xvfb xauth xdotool x11-utils imagemagick cups cups-client
              printer-driver-cups-pdf ghostscript poppler-utils clang libclang-rt-14-dev
-             libxfixes-dev desktop-file-utils appstream)
+             libxfixes-dev desktop-file-utils appstream lintian)
 fi
 missing=()
 for p in "${packages[@]}"; do
