@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -101,11 +102,23 @@ Level render_level(const std::string& font, double seconds) {
 }
 
 // Every General MIDI SoundFont the distribution's packages put here, each
-// file once (default-GM.sf2 is a link to one of them).
+// file once (default-GM.sf2 is a link to one of them), and those in the
+// folders HUEPAD_TEST_SOUNDFONT_DIRS names (colon-separated): a SoundFont
+// package unpacked somewhere is measured without installing it, which would
+// change the machine's default.
 std::vector<fs::path> installed_soundfonts() {
+    std::vector<std::string> dirs = {"/usr/share/sounds/sf2", "/usr/share/sounds/sf3"};
+    if (const char* extra = std::getenv("HUEPAD_TEST_SOUNDFONT_DIRS")) {
+        std::string list = extra;
+        for (size_t start = 0; start <= list.size();) {
+            const size_t end = std::min(list.find(':', start), list.size());
+            if (end > start) dirs.push_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+    }
     std::set<fs::path> seen;
     std::vector<fs::path> fonts;
-    for (const char* dir : {"/usr/share/sounds/sf2", "/usr/share/sounds/sf3"}) {
+    for (const std::string& dir : dirs) {
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(dir, ec)) {
             const fs::path ext = entry.path().extension();
