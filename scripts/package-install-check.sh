@@ -42,11 +42,13 @@ if command -v huepad >/dev/null; then echo "FAIL: huepad is on the PATH ($(comma
 # The distribution's hardening, as installed: position-independent, RELRO
 # bound at start, stack protector, fortified calls.
 for program in /usr/libexec/huepad-k/huepad /usr/bin/huepad-tool; do
-  readelf -h "$program" | grep -qE 'Type:[[:space:]]+DYN' || { echo "FAIL: $program is not PIE"; exit 1; }
-  readelf -lW "$program" | grep -q GNU_RELRO || { echo "FAIL: $program has no RELRO"; exit 1; }
-  readelf -dW "$program" | grep -qE 'BIND_NOW|FLAGS_1.*NOW' || { echo "FAIL: $program is not bound now"; exit 1; }
-  readelf --dyn-syms -W "$program" | grep -q __stack_chk_fail || { echo "FAIL: $program: no stack protector"; exit 1; }
-  readelf --dyn-syms -W "$program" | grep -qE '__[a-z_]+_chk' || { echo "FAIL: $program: no fortified calls"; exit 1; }
+  grep -qE 'Type:[[:space:]]+DYN' <<<"$(readelf -h "$program")" || { echo "FAIL: $program is not PIE"; exit 1; }
+  grep -q GNU_RELRO <<<"$(readelf -lW "$program")" || { echo "FAIL: $program has no RELRO"; exit 1; }
+  grep -qE 'BIND_NOW|FLAGS_1.*NOW' <<<"$(readelf -dW "$program")" || { echo "FAIL: $program is not bound now"; exit 1; }
+  # (Read whole first: grep -q leaving early would fail the pipe.)
+  symbols="$(readelf --dyn-syms -W "$program")"
+  grep -q __stack_chk_fail <<<"$symbols" || { echo "FAIL: $program: no stack protector"; exit 1; }
+  grep -qE '__[a-z_]+_chk' <<<"$symbols" || { echo "FAIL: $program: no fortified calls"; exit 1; }
 done
 
 # A region of the first page to colour: the first point the tool can fill,

@@ -132,13 +132,14 @@ top="$(zcat "$doc/changelog.gz" | head -1)" || fail "changelog.gz is not gzip"
 # fortified C library calls in use.
 for program in usr/libexec/huepad-k/huepad usr/bin/huepad-tool; do
   elf="$tree/$program"
-  readelf -h "$elf" | grep -qE 'Type:[[:space:]]+DYN' || fail "$program is not position-independent"
-  readelf -lW "$elf" | grep -q 'GNU_RELRO' || fail "$program has no RELRO segment"
-  readelf -dW "$elf" | grep -qE 'BIND_NOW|FLAGS_1.*NOW' || fail "$program does not bind at start (-z now)"
+  # (Each read whole first: grep -q leaving early would fail the pipe.)
+  grep -qE 'Type:[[:space:]]+DYN' <<<"$(readelf -h "$elf")" || fail "$program is not position-independent"
+  grep -q 'GNU_RELRO' <<<"$(readelf -lW "$elf")" || fail "$program has no RELRO segment"
+  grep -qE 'BIND_NOW|FLAGS_1.*NOW' <<<"$(readelf -dW "$elf")" || fail "$program does not bind at start (-z now)"
   symbols="$(readelf --dyn-syms -W "$elf")"
   grep -q '__stack_chk_fail' <<<"$symbols" || fail "$program has no stack protector"
   grep -qE '__[a-z_]+_chk(@|$| )' <<<"$symbols" || fail "$program calls no fortified function"
-  readelf -SW "$elf" | grep -q '\.debug_info' && fail "$program is not stripped"
+  grep -q '\.debug_info' <<<"$(readelf -SW "$elf")" && fail "$program is not stripped"
 done
 
 # Manual pages: compressed roff with the name, the version and the options.
