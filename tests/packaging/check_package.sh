@@ -5,10 +5,12 @@
 # entry and the software centre entry through their validators (no hint
 # either), the manual pages, the icons, the hardening of the two programs,
 # and that --help and --version answer and start nothing. Arguments: the
-# build folder, a scratch folder.
+# build folder, a scratch folder, and 1 where the build has the hardening
+# flags (a Debug or sanitizer build has not: 0).
 set -euo pipefail
 build="$1"
 scratch="$2"
+hardened="${3:-1}"
 rm -rf "$scratch" && mkdir -p "$scratch"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -131,6 +133,7 @@ top="$(zcat "$doc/changelog.gz" | head -1)" || fail "changelog.gz is not gzip"
 # relocations read-only and bound at start, the stack protector and the
 # fortified C library calls in use.
 for program in usr/libexec/huepad-k/huepad usr/bin/huepad-tool; do
+  [ "$hardened" = 1 ] || break
   elf="$tree/$program"
   # (Each read whole first: grep -q leaving early would fail the pipe.)
   grep -qE 'Type:[[:space:]]+DYN' <<<"$(readelf -h "$elf")" || fail "$program is not position-independent"
