@@ -174,6 +174,9 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
     ResetButtonSlots();
     // A save cut short by a kill leaves its temporary beside the page.
     RemoveLeftoverPageTempFiles(kPageFolder);
+    // The ring is fixed for the run: further pages are found once, here.
+    ScanFurtherPages(kPageFolder);
+    ForgetFurtherPageTitle();
     publishTo = options.guard;
     WindowSystem ws(std::move(backend));
     install_message_box();

@@ -129,7 +129,7 @@ LResult SolutionDlgProc(Window& dialog, uint32_t message, WParam wparam, LParam 
             // missing or damaged gives its message once, and the screen then
             // shows without a picture rather than another page's.
             const int index = GetPageCounter().GetPageNumber();
-            dialog.set_user_data(LoadSolution(solveFileNames[index]));
+            dialog.set_user_data(LoadSolution(RingFileName(index, 'c')));
             return 1;
         }
         case WM_ERASEBKGND: {

@@ -3,6 +3,7 @@
 // The counter does no file work: callers pick the names with
 // GetPageNumber() and hand them to the page store.
 #include <cstdint>
+#include <string>
 
 namespace huepad {
 
@@ -20,6 +21,36 @@ extern const char* const solveFileNames[kPageCount + 1];
 // The folder holding the page files, relative to the working directory.
 constexpr const char* kPageFolder = "SaveK001";
 
+// Further pages: the ring is the six of the table followed by the pages found
+// in the page folder numbered kFirstFurtherPageNumber and up, in number order,
+// at most kMaxFurtherPages of them (the lowest numbers win). A further page
+// has the three layer files of the six (a, b, c, same names) and may have a
+// fourth, "t", the 196 x 40 picture of its title.
+constexpr int kFirstFurtherPageNumber = 100;
+constexpr int kLastPageNumber = 9999;  // four digits in the file name
+constexpr int kMaxFurtherPages = 999;
+
+// Reads `folder` once and makes its further pages part of the ring: a page
+// counts when its a, b and c files are all regular files in the folder
+// itself (a link, folder or FIFO in any of those places leaves the page out;
+// nothing outside the folder is looked at). Replaces what an earlier call
+// found; an index beyond the new ring goes back to 0. Returns the number of
+// further pages. Whether a page's files hold a page is the loader's question:
+// one that does not load is skipped when the ring is turned.
+int ScanFurtherPages(const std::string& folder);
+// Forgets the further pages: the ring of six.
+void ForgetFurtherPages();
+
+// The ring: the six, then the further pages. Indexes 0 to RingSize() - 1.
+int RingSize();
+// The page number of a ring index: pageNumbers[index] for the six.
+int32_t RingPageNumber(int index);
+// File names of a layer ('a', 'b', 'c' or 't') of a ring index, relative to
+// the working directory: the table's names for the six.
+std::string RingFileName(int index, char layer);
+// The page file name of `number` and `layer` in `folder`: folder/pNNNNx.hpk.
+std::string PageFileName(const std::string& folder, int number, char layer);
+
 class PageCounterBase {
 public:
     virtual ~PageCounterBase() = default;
@@ -33,16 +64,18 @@ public:
     PageCounter();
     ~PageCounter() override = default;
 
-    // The current page index 0-5: picks the file names.
+    // The current ring index (0-5 with only the six): picks the file names.
     int GetPageNumber();
-    // pageNumbers[index]: picks the title row.
+    // RingPageNumber(index): picks the title row.
     int GetPageFileNumber();
-    // Next page (5 wraps to 0) / previous page (0 wraps to 5). Return the
-    // class-wide index holding the new value.
+    // Next page (the last wraps to 0) / previous page (0 wraps to the last).
+    // Return the class-wide index holding the new value.
     int32_t& operator++();
     int32_t& operator--();
 
 private:
+    friend int ScanFurtherPages(const std::string& folder);
+    friend void ForgetFurtherPages();
     static int32_t m_CurrentPage;
 };
 

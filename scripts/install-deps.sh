@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev
   libfluidsynth-dev timgm6mb-soundfont librtmidi-dev
   libcups2-dev libcairo2-dev libpango1.0-dev librsvg2-dev
+  libgdk-pixbuf-2.0-dev   # page-import reads PNG and JPEG pictures with it
   fonts-liberation fonts-sil-andika fonts-dejavu-core
   abcmidi
   file   # the package build (cpack) tells programs from other files with it

@@ -39,14 +39,14 @@ namespace {
 // the ring. False when none did.
 bool TurnTo(bool forward) {
     PageCounter& counter = GetPageCounter();
-    GetLoadPages().SaveBMP(colFileNames[counter.GetPageNumber()]);
-    for (int tries = 0; tries < kPageCount; ++tries) {
+    GetLoadPages().SaveBMP(RingFileName(counter.GetPageNumber(), 'b'));
+    for (int tries = 0; tries < RingSize(); ++tries) {
         if (forward)
             ++counter;
         else
             --counter;
         const int index = counter.GetPageNumber();
-        if (GetLoadPages().LoadCOL(colFileNames[index], topFileNames[index])) return true;
+        if (GetLoadPages().LoadCOL(RingFileName(index, 'b'), RingFileName(index, 'a'))) return true;
     }
     return false;
 }
@@ -70,7 +70,7 @@ LResult PreviousPage(WindowHandle window) { return Turn(window, false); }
 
 LResult OnQuit(WindowHandle window) {
     music::GetMidiManager().StopMusic();
-    GetLoadPages().SaveBMP(colFileNames[GetPageCounter().GetPageNumber()]);
+    GetLoadPages().SaveBMP(RingFileName(GetPageCounter().GetPageNumber(), 'b'));
     window_system().post_message(window, WM_CLOSE, 0, 0);
     return 0;
 }

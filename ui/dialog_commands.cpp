@@ -14,7 +14,7 @@ namespace {
 
 // The page shown, written back; nothing before the first page is shown.
 void SaveCurrentPage() {
-    if (appState == StatePlaying) GetLoadPages().SaveBMP(colFileNames[GetPageCounter().GetPageNumber()]);
+    if (appState == StatePlaying) GetLoadPages().SaveBMP(RingFileName(GetPageCounter().GetPageNumber(), 'b'));
 }
 
 }  // namespace

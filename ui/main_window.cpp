@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
+#include <string>
 
 #include "util/diagnostics.h"
 #include "app/startup.h"
@@ -12,6 +14,7 @@
 #include "music/midi_manager.h"
 #include "pages/load_pages.h"
 #include "pages/page_counter.h"
+#include "pages/page_file.h"
 #include "platform/window/dialog.h"
 #include "platform/window/window_system.h"
 #include "sound/sound_effects.h"
@@ -20,6 +23,7 @@
 #include "ui/input.h"
 #include "ui/resource_images.h"
 #include "ui/ui_state.h"
+#include "util/bitmap_blit.h"
 #include "util/regular_file.h"
 
 namespace huepad {
@@ -35,6 +39,56 @@ constexpr int32_t kTitleWidth = 196;
 constexpr int32_t kTitleHeight = 40;
 constexpr int32_t kTitleX = 414;
 constexpr int32_t kTitleY = 705;
+// A row of "Titles" that holds the empty title card: a further page's own
+// title picture goes on it, and a page without one shows it empty.
+constexpr int32_t kEmptyTitleRow = 50;
+
+// The title picture ("t" file, at most 196 x 40, centred on the card) of the
+// further page last shown, read when that
+// page first shows its title and kept while it stays the current page, so a
+// damaged title file gives its message once per visit, not once per paint.
+struct FurtherTitle {
+    int32_t number = -1;
+    std::unique_ptr<LoadPages> layer;
+};
+
+FurtherTitle& further_title() {
+    static FurtherTitle title;
+    return title;
+}
+
+void DrawFurtherPageTitle(DeviceContext& dc, int index, int32_t number) {
+    FurtherTitle& title = further_title();
+    if (title.number != number) {
+        title.number = number;
+        title.layer = std::make_unique<LoadPages>();
+        const std::string name = RingFileName(index, 't');
+        FileSource file(name);
+        // The title picture is optional and only decoration: without one, or
+        // with one that is not a small true-colour picture, the card stays
+        // empty and the log says why; no message interrupts the page.
+        uint8_t header[kFileHeaderSize + kInfoHeaderSize] = {};
+        const bool whole_header = file.is_open() && file.read_at(0, header, sizeof header) == sizeof header;
+        const BitmapFileHeader bmf = DecodeFileHeader(header);
+        const BitmapInfoHeader bih = DecodeInfoHeader(header + kFileHeaderSize);
+        const bool fits = bih.biWidth > 0 && bih.biWidth <= kTitleWidth && bih.biHeight > 0 &&
+                          bih.biHeight <= kTitleHeight && (bih.biBitCount == 24 || bih.biBitCount == 32);
+        if (whole_header && bmf.bfType == BFTYPE && fits &&
+            static_cast<uint64_t>(dib_stride(bih.biWidth, bih.biBitCount)) * static_cast<uint64_t>(bih.biHeight) <=
+                kMaxHeldBytesPerFileByte * file.size())
+            title.layer->LoadTopFrom(file, name);
+        else if (file.is_open())
+            Log("DrawTitle : %s is not a title picture, the card stays empty", name.c_str());
+    }
+    const BitmapInfoHeader& info = title.layer->top_info();
+    if (title.layer->top_pixels().empty() || info.biWidth > kTitleWidth || info.biHeight > kTitleHeight) return;
+    const DibImage image{title.layer->top_pixels().data(), info.biWidth, info.biHeight,
+                         dib_stride(info.biWidth, info.biBitCount)};
+    dc.draw_with([&](const SurfaceView& view, Point origin) {
+        blit_true_colour(view, origin.x + kTitleX + (kTitleWidth - info.biWidth) / 2,
+                         origin.y + kTitleY + (kTitleHeight - info.biHeight) / 2, image, info.biBitCount);
+    });
+}
 
 // Pushes a button in and lets it out again: each change of its state makes
 // it draw itself anew, which shows the current selection.
@@ -74,9 +128,19 @@ void EnsurePrinterFile() {
 
 }  // namespace
 
+void ForgetFurtherPageTitle() { further_title() = FurtherTitle{}; }
+
 void DrawTitle(DeviceContext& dc) {
-    const int32_t row = GetPageCounter().GetPageFileNumber();
-    if (!hbmTitles.empty()) dc.copy_from(kTitleX, kTitleY, hbmTitles, 0, kTitleHeight * row, kTitleWidth, kTitleHeight);
+    PageCounter& counter = GetPageCounter();
+    const int32_t row = counter.GetPageFileNumber();
+    if (row < kFirstFurtherPageNumber) {
+        if (!hbmTitles.empty())
+            dc.copy_from(kTitleX, kTitleY, hbmTitles, 0, kTitleHeight * row, kTitleWidth, kTitleHeight);
+        return;
+    }
+    if (!hbmTitles.empty())
+        dc.copy_from(kTitleX, kTitleY, hbmTitles, 0, kTitleHeight * kEmptyTitleRow, kTitleWidth, kTitleHeight);
+    DrawFurtherPageTitle(dc, counter.GetPageNumber(), row);
 }
 
 void OnCreate(WindowHandle /*window*/) {
@@ -135,14 +199,14 @@ void OnPaint(WindowHandle window) {
         Log("WM_PAINT : pageCounter.GetPageNumber() %i", counter.GetPageNumber());
         ws.post_message(window, UM_CREATE_PLAY_BUTTONS, 0, 0);
         int index = counter.GetPageNumber();
-        int loaded = GetLoadPages().LoadCOL(colFileNames[index], topFileNames[index]);
-        Log("WM_PAINT LoadCOL: finished loading file name: %s", colFileNames[index]);
+        int loaded = GetLoadPages().LoadCOL(RingFileName(index, 'b'), RingFileName(index, 'a'));
+        Log("WM_PAINT LoadCOL: finished loading file name: %s", RingFileName(index, 'b').c_str());
         // One try per page of the ring: a ring with no page that loads must
         // not keep the program turning for ever.
-        for (int tries = 1; !loaded && tries < kPageCount; ++tries) {
+        for (int tries = 1; !loaded && tries < RingSize(); ++tries) {
             ++counter;
             index = counter.GetPageNumber();
-            loaded = GetLoadPages().LoadCOL(colFileNames[index], topFileNames[index]);
+            loaded = GetLoadPages().LoadCOL(RingFileName(index, 'b'), RingFileName(index, 'a'));
         }
         if (!loaded) {
             // No page, so no play buttons: the message's own loop must not

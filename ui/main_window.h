@@ -33,4 +33,8 @@ void DrainInput(WindowHandle window);
 // the program ends without writing any page.
 void ReportNoUsablePage(WindowHandle window);
 
+// Forgets the title picture of a further page read by an earlier run, so a
+// new run reads its pages' titles afresh.
+void ForgetFurtherPageTitle();
+
 }  // namespace huepad

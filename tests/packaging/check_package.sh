@@ -65,9 +65,12 @@ echo "Depends: $depends"
 IFS=',' read -ra deps <<<"$depends"
 names=()
 for d in "${deps[@]}"; do names+=("$(echo "$d" | awk '{print $1}')"); done
+# huepad-tool page-import reads the parents' pictures with librsvg and gdk-pixbuf.
 for want in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfluidsynth3 librtmidi6 libfontconfig1 libstdc++6 libc6 \
-  timgm6mb-soundfont fonts-liberation; do
-  printf '%s\n' "${names[@]}" | grep -qxF "$want" || fail "Depends lacks $want"
+  librsvg2-2 libgdk-pixbuf-2.0-0 timgm6mb-soundfont fonts-liberation; do
+  # Not through a pipe into grep -q: under pipefail its early exit would fail
+  # the writer of a long list.
+  [[ " ${names[*]} " == *" $want "* ]] || fail "Depends lacks $want"
 done
 # Any General MIDI SoundFont will do, TimGM6mb first.
 grep -qE '(^|, )timgm6mb-soundfont \| sf2-soundfont-gm(,|$)' <<<"$depends" ||
@@ -89,7 +92,7 @@ fi
 for n in "${names[@]}"; do
   case "$n" in
     *-dev | cmake* | ninja* | build-essential | g++* | gcc | gcc-* | clang* | googletest | libgtest* | libgmock* | \
-      libbenchmark* | abcmidi | xvfb | xdotool | imagemagick* | librsvg*)
+      libbenchmark* | abcmidi | xvfb | xdotool | imagemagick* | librsvg2-bin)
       fail "Depends names a build or test package: $n" ;;
   esac
 done

@@ -476,6 +476,7 @@ TEST_F(PrintJobTest, TerminationWhilePrintingEndsWithThePageSavedAndTheDocumentG
         SCOPED_TRACE(c.name);
         fs::copy(fs::path(HUEPAD_PRISTINE_DIR) / "SaveK001", m_dir / "SaveK001",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        test::KeepOnlyTheSixPages(m_dir / "SaveK001");
         m_printers.calls.clear();
         m_printers.cancel_waits = 0;
         m_boxes.clear();

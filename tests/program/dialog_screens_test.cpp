@@ -339,6 +339,7 @@ TEST_F(DialogScreensTest, BrokenSolveFileGivesItsMessageOnceAndTheScreenOpensWit
     for (const Case& c : cases) {
         fs::copy(fs::path(HUEPAD_PRISTINE_DIR) / "SaveK001", "SaveK001",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        test::KeepOnlyTheSixPages("SaveK001");
         if (c.missing) {
             fs::remove(solveFileNames[0]);
         } else {
@@ -428,6 +429,7 @@ TEST_F(DialogScreensTest, TerminationRequestOnAnyScreenSavesThePageAndEndsWithou
     for (const Case& c : cases) {
         fs::copy(fs::path(HUEPAD_PRISTINE_DIR) / "SaveK001", "SaveK001",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        test::KeepOnlyTheSixPages("SaveK001");
         m_boxes.clear();
         StartToFirstPage();
         ASSERT_NE(fs::file_size(colFileNames[0]), 14u + 1064u + 844u * 540u) << c.name;
@@ -483,6 +485,7 @@ TEST_F(DialogScreensTest, TerminationRequestDuringAFillOrClearStopsItAndSavesThe
     for (const Case c : {Case{"click fill", false}, Case{"clear", true}}) {
         fs::copy(fs::path(HUEPAD_PRISTINE_DIR) / "SaveK001", "SaveK001",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        test::KeepOnlyTheSixPages("SaveK001");
         StartToFirstPage();
         LoadPages& shown = GetLoadPages();
         const Point p = BlankPointOfLargestRegion(shown);

@@ -19,6 +19,7 @@
 #include "platform/audio/software_mixer.h"
 #include "platform/headless/headless_session.h"
 #include "resources/catalogue.h"
+#include "tests/common/program_workdir.h"
 #include "tests/music/music_fakes.h"
 #include "tests/program/expected_screen.h"
 #include "ui/buttons.h"
@@ -34,6 +35,7 @@ struct Workdir {
         char pattern[] = "/tmp/huepad-first-frame-XXXXXX";
         if (mkdtemp(pattern)) dir = pattern;
         fs::copy(fs::path(HUEPAD_PRISTINE_DIR) / "SaveK001", dir / "SaveK001", fs::copy_options::recursive);
+        test::KeepOnlyTheSixPages(dir / "SaveK001");
         old = fs::current_path();
         fs::current_path(dir);
         resources::set_resource_folder(HUEPAD_RESOURCE_DIR);

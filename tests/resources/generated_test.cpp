@@ -217,14 +217,46 @@ TEST_F(Generated, WavesHaveTheirFormatLengthAndNoClicksOrClipping) {
 
 const int kPages[] = {6, 11, 14, 22, 49, 0};
 
+// The six and the second book: every page the build ships.
+std::vector<int> shipped_pages() {
+    std::vector<int> pages(std::begin(kPages), std::end(kPages));
+    std::vector<int> further;
+    for (const auto& e : fs::directory_iterator(kBuild / "pristine" / "SaveK001")) {
+        const std::string name = e.path().filename().string();
+        if (name.size() == 10 && name[0] == 'p' && name[5] == 'b' && std::atoi(name.substr(1, 4).c_str()) >= 100)
+            further.push_back(std::atoi(name.substr(1, 4).c_str()));
+    }
+    std::sort(further.begin(), further.end());
+    pages.insert(pages.end(), further.begin(), further.end());
+    return pages;
+}
+
 std::string page_file(int number, char layer) {
     char name[32];
     std::snprintf(name, sizeof name, "p%04d%c.hpk", number, layer);
     return (kBuild / "pristine" / "SaveK001" / name).string();
 }
 
+TEST_F(Generated, TheSecondBookHasTwelvePagesEachWithItsTitle) {
+    const std::vector<int> pages = shipped_pages();
+    ASSERT_GE(pages.size(), 18u);
+    for (size_t i = 6; i < pages.size(); ++i) {
+        const int number = pages[i];
+        LoadPages title;
+        ASSERT_EQ(title.LoadTopBMP(page_file(number, 't')), 1) << "page " << number;
+        // It sits inside the empty title card (196 x 40, rim 3 px).
+        EXPECT_LE(title.top_info().biWidth, 176) << "page " << number;
+        EXPECT_LE(title.top_info().biHeight, 32) << "page " << number;
+        // Dark letters on the card's cream.
+        int dark = 0;
+        const auto& px = title.top_pixels();
+        for (size_t k = 0; k + 2 < px.size(); k += 3) dark += px[k] + px[k + 1] + px[k + 2] < 300;
+        EXPECT_GT(dark, 100) << "page " << number;
+    }
+}
+
 TEST_F(Generated, PagesLoadWithThePageStore) {
-    for (int number : kPages) {
+    for (int number : shipped_pages()) {
         const std::vector<uint8_t> raw = slurp(page_file(number, 'b'));
         ASSERT_GE(raw.size(), 62u) << "page " << number;
         EXPECT_EQ(le(raw, 28, 2), 1u) << "page " << number << ": the colour layer ships as 1-bit line art";
@@ -245,9 +277,19 @@ TEST_F(Generated, PagesLoadWithThePageStore) {
         EXPECT_LE(36 + store.solve_info().biHeight, 226) << "page " << number;
         EXPECT_GE(store.solve_info().biWidth, 200) << "page " << number;
 
-        // Only lines and blank; every blank region big enough to hit.
+        // Only lines and blank; every blank region big enough to hit: enough
+        // pixels, and an 11 x 11 square inside it for a child's click.
         const int w = store.width(), h = store.height();
         std::vector<int> seen(static_cast<size_t>(w) * h, 0);
+        std::vector<int> side(static_cast<size_t>(w) * h, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = static_cast<size_t>(y) * w + x;
+                if (store.pixel(x, y) == 0) continue;
+                side[i] = 1;
+                if (x > 0 && y > 0 && side[i - 1] && side[i - w] && side[i - w - 1])
+                    side[i] = 1 + std::min({side[i - 1], side[i - w], side[i - w - 1]});
+            }
         int regions = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -258,10 +300,12 @@ TEST_F(Generated, PagesLoadWithThePageStore) {
                 std::vector<std::pair<int, int>> todo = {{x, y}};
                 seen[static_cast<size_t>(y) * w + x] = 1;
                 size_t area = 0;
+                int square = 0;
                 while (!todo.empty()) {
                     const auto [cx, cy] = todo.back();
                     todo.pop_back();
                     ++area;
+                    square = std::max(square, side[static_cast<size_t>(cy) * w + cx]);
                     const int nb[4][2] = {{cx, cy - 1}, {cx, cy + 1}, {cx - 1, cy}, {cx + 1, cy}};
                     for (const auto& p : nb) {
                         if (p[0] < 0 || p[1] < 0 || p[0] >= w || p[1] >= h) continue;
@@ -272,6 +316,7 @@ TEST_F(Generated, PagesLoadWithThePageStore) {
                     }
                 }
                 EXPECT_GE(area, 300u) << "page " << number << ": region at " << x << "," << y;
+                EXPECT_GE(square, 11) << "page " << number << ": region at " << x << "," << y;
             }
         EXPECT_GE(regions, 12) << "page " << number;
         // The finished picture is coloured, not a copy of the line art.
@@ -327,7 +372,8 @@ TEST(Generator, SameSourcesGiveTheSameBytes) {
             ++compared;
         }
     }
-    EXPECT_EQ(compared, 31 + 8 + 224 + 38 + 18);
+    // Pictures, waves, the six pages' three files, the book's twelve pages of four.
+    EXPECT_EQ(compared, 31 + 8 + 224 + 38 + 18 + 12 * 4);
     fs::remove_all(out);
 }
 

@@ -28,6 +28,7 @@
 #include "pages/page_counter.h"
 #include "print/print_layout.h"
 #include "resources/catalogue.h"
+#include "tests/common/program_workdir.h"
 #include "ui/buttons.h"
 
 namespace huepad {
@@ -110,6 +111,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_dir = pattern;
         fs::copy(fs::path(HUEPAD_PRISTINE_DIR), m_dir, fs::copy_options::recursive);
+        test::KeepOnlyTheSixPages(m_dir / "SaveK001");
         fs::create_directories(m_dir / "run");
         fs::permissions(m_dir / "run", fs::perms::owner_all);
         fs::create_directories(m_dir / "home");

@@ -29,6 +29,7 @@
 #include "pages/page_counter.h"
 #include "platform/window/screen_scaling.h"
 #include "resources/catalogue.h"
+#include "tests/common/program_workdir.h"
 #include "tests/program/expected_screen.h"
 #include "tests/xvfb/x11_probe.h"
 #include "ui/buttons.h"
@@ -170,6 +171,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_dir = pattern;
         fs::copy(fs::path(HUEPAD_PRISTINE_DIR), m_dir, fs::copy_options::recursive);
+        test::KeepOnlyTheSixPages(m_dir / "SaveK001");
         fs::create_directories(m_dir / "run");
         fs::permissions(m_dir / "run", fs::perms::owner_all);
         resources::set_resource_folder(HUEPAD_RESOURCE_DIR);

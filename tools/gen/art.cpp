@@ -403,7 +403,11 @@ std::shared_ptr<Canvas> titles(const Canvas& frame, const fs::path& list) {
         std::string text;
         std::getline(ls, text);
         text.erase(0, text.find_first_not_of(' '));
+        // Pages from 100 on carry their title in a picture of their own.
+        if (row >= 100 && !text.empty()) continue;
         if (row < 0 || row > 50 || text.empty()) fail("bad title line: " + line);
+        // The empty card under the further pages' own titles.
+        if (row == 50) fail("title row 50 must stay empty: " + line);
         row_text[row] = text;
     }
     for (int r = 0; r < 51; ++r) {

@@ -95,7 +95,10 @@ int main(int argc, char** argv) {
     ctx.sheet.insert(ctx.sheet.end(), pages.begin(), pages.end());
     write_contact_sheet(ctx, out / "contact-sheet.png");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("huepad-gen: %zu pictures, 38 waves, 18 page files in %.1f s; contact sheet %s\n", ctx.sheet.size(),
-                seconds, (out / "contact-sheet.png").c_str());
+    size_t page_files = 0;
+    for (const auto& e : fs::directory_iterator(out / "pristine" / "SaveK001"))
+        page_files += e.path().extension() == ".hpk";
+    std::printf("huepad-gen: %zu pictures, 38 waves, %zu page files in %.1f s; contact sheet %s\n", ctx.sheet.size(),
+                page_files, seconds, (out / "contact-sheet.png").c_str());
     return 0;
 }

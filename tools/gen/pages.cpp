@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -40,6 +41,8 @@ constexpr int kMinRegionSquare = 11;
 constexpr int kSpeckArea = 30;
 // Lines are at least this many pixels across.
 constexpr int kMinLineWidth = 3;
+// Pages numbered from here follow the six in the ring (the second book).
+constexpr int kFirstFurtherPage = 100;
 
 struct Key {
     std::map<std::string, int> codes;  // class -> fill code
@@ -372,10 +375,72 @@ void make_page(Context& ctx, int number) {
     ctx.sheet.push_back({std::string(stem) + "c", solve});
 }
 
+// A further page's title ("t"): its name in the title card's letters on the
+// card's cream, small enough to sit inside the empty card the program draws
+// under it.
+constexpr int kTitlePictureWidth = 160;
+constexpr int kTitlePictureHeight = 28;
+constexpr uint32_t kTitleCream = 0xFFF6DC;
+constexpr uint32_t kTitleInk = 0x3B2A6B;
+
+std::map<int, std::string> read_further_titles(const fs::path& list) {
+    std::map<int, std::string> titles;
+    std::istringstream in(read_text(list));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream ls(line);
+        int row = -1;
+        ls >> row;
+        std::string text;
+        std::getline(ls, text);
+        text.erase(0, text.find_first_not_of(' '));
+        if (row >= kFirstFurtherPage) titles[row] = text;
+    }
+    return titles;
+}
+
+void make_title(Context& ctx, int number, const std::string& text) {
+    auto title = std::make_shared<Canvas>(kTitlePictureWidth, kTitlePictureHeight);
+    cairo_t* cr = title->cr();
+    set_rgb(cr, kTitleCream);
+    cairo_paint(cr);
+    double px = 22;
+    while (px > 10 && text_width(cr, text, px) > kTitlePictureWidth - 6) px -= 1;
+    text_centered(cr, text, kTitlePictureWidth / 2.0, kTitlePictureHeight / 2.0, px, kTitleInk);
+    std::vector<uint32_t> rgb(static_cast<size_t>(kTitlePictureWidth) * kTitlePictureHeight);
+    for (int y = 0; y < kTitlePictureHeight; ++y)
+        for (int x = 0; x < kTitlePictureWidth; ++x)
+            rgb[static_cast<size_t>(y) * kTitlePictureWidth + x] = title->pixel(x, y) & 0xFFFFFF;
+    char name[16];
+    std::snprintf(name, sizeof name, "p%04dt.hpk", number);
+    write_file(ctx.pristine / "SaveK001" / name,
+               EncodeTrueColourFile(kTitlePictureWidth, kTitlePictureHeight, 24, rgb));
+    ctx.sheet.push_back({std::string(name, 5) + " title", title});
+}
+
 }  // namespace
 
 void make_pages(Context& ctx) {
     for (int number : {6, 11, 14, 22, 49, 0}) make_page(ctx, number);
+    // The second book: every further page drawn in the sources, in number
+    // order, each with its title.
+    std::vector<int> further;
+    for (const auto& entry : fs::directory_iterator(ctx.sources / "pages")) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != 9 || name[0] != 'p' || entry.path().extension() != ".svg") continue;
+        const int number = std::atoi(name.substr(1, 4).c_str());
+        if (number >= kFirstFurtherPage) further.push_back(number);
+    }
+    std::sort(further.begin(), further.end());
+    const std::map<int, std::string> titles = read_further_titles(ctx.sources / "pages" / "titles.txt");
+    for (int number : further) {
+        const auto title = titles.find(number);
+        if (title == titles.end() || title->second.empty())
+            fail("page " + std::to_string(number) + " has no title in titles.txt");
+        make_page(ctx, number);
+        make_title(ctx, number, title->second);
+    }
 }
 
 }  // namespace huepad::gen
