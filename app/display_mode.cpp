@@ -37,6 +37,13 @@ int32_t SetFullScreenMode(WindowHandle /*window*/) {
     return 1;
 }
 
+void SetWindowedMode() {
+    if (!has_window_system()) return;
+    displayObject = false;
+    window_system().leave_fullscreen();
+    Log("SetWindowedMode");
+}
+
 int32_t RestoreScreenMode() {
     if (displayObject) {
         if (has_window_system()) window_system().leave_fullscreen();

@@ -13,5 +13,8 @@ namespace huepad {
 int32_t SetFullScreenMode(WindowHandle window);
 // Gives the previous mode back if a switch was begun. Returns 0.
 int32_t RestoreScreenMode();
+// The program in a window: full screen left if it was taken, the window at
+// the screen's size (or as large as fits), resizable.
+void SetWindowedMode();
 
 }  // namespace huepad

@@ -7,6 +7,8 @@
 
 #include "util/diagnostics.h"
 #include "app/display_mode.h"
+#include "app/exit_codes.h"
+#include "app/program_settings.h"
 #include "app/single_instance.h"
 #include "dialogs/drawbrdr.h"
 #include "music/midi_manager.h"
@@ -20,9 +22,11 @@
 #include "platform/window/termination.h"
 #include "platform/window/window_system.h"
 #include "resources/catalogue.h"
+#include "settings/settings.h"
 #include "sound/sound_effects.h"
 #include "ui/buttons.h"
 #include "ui/main_window.h"
+#include "ui/parent_settings.h"
 #include "ui/resource_images.h"
 #include "ui/ui_state.h"
 
@@ -142,7 +146,10 @@ WindowHandle CreateMainWindow(int show_command) {
     }
     ws.set_icon(LoadIconResource(mainClass.icon ? mainClass.icon : "HPDIcon"));
 
-    SetFullScreenMode(window);
+    if (CurrentSettings().display == DisplaySetting::FullScreen)
+        SetFullScreenMode(window);
+    else
+        SetWindowedMode();
     topBottomBorder = LoadBitmapResource("TopBottomBorder");
     leftRightBorder = LoadBitmapResource("LeftRightBorder");
     hbmTitles = LoadBitmapResource("Titles");
@@ -166,7 +173,7 @@ void OnDestroy(WindowHandle window) {
     ws.kill_timer(window, kMainTimerId);
     DeleteButtonFaces();
     RestoreScreenMode();
-    ws.post_quit_message(0);
+    ws.post_quit_message(exitCode);
 }
 
 int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) {
@@ -194,8 +201,9 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
     // stream runs on SDL's dummy driver or stays silent; it says which.
     if (!options.mixer) StartOpeningAudio();
 
+    ApplyAudioSettings(CurrentSettings());
     RegisterMainClass();
-    int exit_code = 0;
+    int exit_code = kExitOk;
     const WindowHandle window = CreateMainWindow(SW_SHOWNORMAL);
     if (window) {
         // The intro screen goes on the display now, before the synthesizer
@@ -224,6 +232,10 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
         if (audioParts.stream) audioParts.stream->fade_out();
         GetSoundEffects().StopWave();
         GetSoundEffects().detach_from(*mixer);
+    } else if (!endSessionPending) {
+        // The window could not be made, or its start-up failed (the timer):
+        // not the way a session ends.
+        exit_code = kExitFailed;
     }
     // Later copies are no longer heard once the window system is about to go.
     if (options.guard) options.guard->WithdrawMainWindow();
@@ -234,7 +246,7 @@ int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options) 
     return exit_code;
 }
 
-int WinMain() {
+int WinMain(const CommandLine& command_line) {
     // First, before any thread starts: a termination signal from here on
     // ends the program through its window, keeping the page.
     install_termination_signals();
@@ -243,6 +255,7 @@ int WinMain() {
     // mid-colouring: the libraries print warnings now and then.
     std::signal(SIGPIPE, SIG_IGN);
     InitLogSwitchFromEnvironment();
+    LoadProgramSettings(command_line);
     char name[64];
     BuildMutexName(name);
     if (!singleInstanceGuard.TryAcquire(name)) return 0;
@@ -252,14 +265,13 @@ int WinMain() {
     WaitForAudioDevice();
     std::string error;
     std::unique_ptr<Backend> backend = create_backend_from_environment(error);
-    // No display to show the window on (SDL's video did not start): like a
-    // main window that cannot be made, the program ends with 0. Said on the
-    // terminal too, since nothing else will show.
+    // No display to show the window on (SDL's video did not start): said on
+    // the terminal too, since nothing else will show.
     if (!error.empty() || !backend) {
         Log("%s", error.c_str());
         std::fprintf(stderr, "huepad: no display: %s\n", error.c_str());
         CloseAudio();
-        return 0;
+        return kExitNoDisplay;
     }
     ProgramOptions options;
     options.guard = &singleInstanceGuard;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/command_line.h"
 #include "platform/window/backend.h"
 #include "platform/window/window.h"
 
@@ -35,7 +36,7 @@ void RegisterMainClass();
 // must stop. `show_command` is an SW_* value.
 WindowHandle CreateMainWindow(int show_command);
 // The shut-down sequence: cursors, timer, button faces, display mode, then
-// the quit message (exit code 0).
+// the quit message (exit code `exitCode`).
 void OnDestroy(WindowHandle window);
 
 // What the program runs on. The real program: the SDL audio device with the
@@ -50,11 +51,12 @@ struct ProgramOptions {
 };
 
 // Runs the program on `backend` from the window's creation to the end of the
-// message loop; returns the exit code (0). The caller has taken the guard.
+// message loop, following CurrentSettings(); returns the exit code
+// (app/exit_codes.h). The caller has taken the guard.
 int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options);
 
-// The entry: guard, back end chosen from the environment, RunProgram.
-// Returns the process exit code, 0 on every path.
-int WinMain();
+// The entry: settings, guard, back end chosen from the environment,
+// RunProgram. Returns the process exit code (app/exit_codes.h).
+int WinMain(const CommandLine& command_line = {});
 
 }  // namespace huepad

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "music/levelled_output.h"
 #include "util/diagnostics.h"
 
 namespace huepad::music {
@@ -97,8 +98,13 @@ void MIDIMESSAGES::ChooseDevice() {
 
 MidiOutput* MIDIMESSAGES::OpenDevice(int32_t device_id) {
     if (!m_platform.ports) return nullptr;
-    std::unique_ptr<MidiOutput> out = m_platform.ports->open(device_id);
-    if (!out) return nullptr;
+    std::unique_ptr<MidiOutput> opened = m_platform.ports->open(device_id);
+    if (!opened) return nullptr;
+    // The built-in synthesizer's volume is set on its audio; an outside
+    // device is told through its channel volume.
+    std::unique_ptr<MidiOutput> out = std::make_unique<LevelledMidiOutput>(
+        std::move(opened), MusicLevel(),
+        device_id == MidiOutputPorts::kMidiMapper ? VolumeBy::Audio : VolumeBy::ChannelVolume);
     out->reset();
     for (uint32_t channel = 0; channel < 16; ++channel) {
         out->short_message(0xC0u + channel);

@@ -20,11 +20,39 @@ else
   exit 1
 fi
 
-# --help and --version are answered by the program itself; nothing is copied
-# and nothing starts.
-case "${1:-}" in
-  -h | --help | --version) exec "$program" "$1" ;;
-esac
+# Every argument goes to the program. --help and --version are answered by
+# it before anything is copied, and so is a wrong option (exit status 2).
+# A --config file named relative to where huepad-k was started is made
+# absolute, since the program runs in the data folder.
+args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -h | --help | --version) exec "$program" "$1" ;;
+    --config)
+      args+=("$1")
+      shift
+      if [ $# -gt 0 ]; then
+        case "$1" in /*) args+=("$1") ;; "") args+=("") ;; *) args+=("$PWD/$1") ;; esac
+        shift
+      fi
+      continue
+      ;;
+    --config=?*)
+      f="${1#--config=}"
+      case "$f" in /*) args+=("$1") ;; *) args+=("--config=$PWD/$f") ;; esac
+      ;;
+    -*) args+=("$1") ;;
+    *) exec "$program" "$1" ;; # not an option: the program says so and ends with 2
+  esac
+  shift
+done
+# Options are checked before the pages are copied: a wrong one starts nothing.
+for a in "${args[@]}"; do
+  case "$a" in
+    --windowed | --fullscreen | --no-music | --no-sound | --no-print | --no-quit | --config | --config=?* | --no-system-config | /*) ;;
+    *) exec "$program" "${args[@]}" ;;
+  esac
+done
 
 data="${XDG_DATA_HOME:-$HOME/.local/share}/huepad-k"
 mkdir -p "$data/SaveK001"
@@ -43,4 +71,4 @@ done
 seed "$pristine/HPDK.mid" "$data/HPDK.mid"
 
 cd "$data"
-exec "$program"
+exec "$program" "${args[@]}"

@@ -65,6 +65,12 @@ const WaveEffect* SoundEffects::wave(int index) const {
 }
 
 void SoundEffects::play(int index, WaveMode mode, const char* operation) {
+    // With the effects turned off nothing starts; like any play, it ends
+    // what was sounding.
+    if (!EffectsLevel().on()) {
+        m_voice.stop();
+        return;
+    }
     const WaveEffect* entry = wave(index);
     if (!entry) {
         Log("%s : wave %i not loaded", operation, index);
@@ -81,11 +87,11 @@ void SoundEffects::StopWave() { m_voice.stop(); }
 void SoundEffects::attach_to(audio::AudioMixer& mixer) {
     m_voice.set_output_rate(mixer.sample_rate());
     m_attached = true;
-    mixer.attach(&m_voice);
+    mixer.attach(&m_levelled);
 }
 
 void SoundEffects::detach_from(audio::AudioMixer& mixer) {
-    mixer.detach(&m_voice);
+    mixer.detach(&m_levelled);
     m_attached = false;
 }
 

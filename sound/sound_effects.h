@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "sound/levelled_source.h"
 #include "sound/wave_voice.h"
 
 namespace huepad {
@@ -66,7 +67,8 @@ public:
     const WaveEffect* wave(int index) const;
 
     // The voice, for the mixer. attach_to sets the voice to the mixer's rate
-    // and attaches it; detach_from detaches it (after which the clips may be
+    // and attaches it at the effects' level (EffectsLevel(): with the effects
+    // off nothing plays, and the volume scales what does); detach_from detaches it (after which the clips may be
     // replaced again). Detach before the mixer or this object goes away.
     WaveVoice& voice() { return m_voice; }
     void attach_to(audio::AudioMixer& mixer);
@@ -78,6 +80,7 @@ private:
     // Entry 0 stays empty: the effects are numbered from 1.
     std::array<WaveEffect, kWaveCount + 1> m_waveTable;
     WaveVoice m_voice;
+    audio::LevelledSource m_levelled{m_voice, EffectsLevel()};
     bool m_attached = false;
 };
 

@@ -30,6 +30,9 @@ LResult OnInfo(WindowHandle window);
 // Solve: the question, and on Yes the solution screen with the current
 // page's finished picture; then the focus back to the main window.
 LResult OnSolve(WindowHandle window);
+// Ctrl+Shift+S: the settings screen for parents; its "Quit now" saves the
+// page and ends the program with 0.
+LResult OnSettings(WindowHandle window);
 
 // Down and Up: save the page being left, load the next (previous) page of
 // the ring that loads, draw it and its title straight into the window.

@@ -6,6 +6,7 @@
 #include "pages/page_counter.h"
 #include "platform/window/window_system.h"
 #include "ui/commands.h"
+#include "ui/parent_settings.h"
 #include "ui/ui_state.h"
 
 namespace huepad {
@@ -23,6 +24,12 @@ void OnClose(WindowHandle window) {
     WindowSystem& ws = window_system();
     // One closing screen at a time; and none while the program is ending.
     if (closingScreenUp || endSessionPending) return;
+    // In a classroom the window's close is refused; a parent ends the
+    // program from the settings screen, the system with a signal.
+    if (!QuitAllowed()) {
+        Log("OnClose : refused, quitting is off");
+        return;
+    }
     // A fill keeps the page store to itself: the close waits for its end.
     if (GetLoadPages().fill_running()) {
         closePending = true;
@@ -50,6 +57,19 @@ void OnEndSession(WindowHandle window) {
 }
 
 bool ExitRequested() { return endSessionPending; }
+
+LResult OnSettings(WindowHandle window) {
+    if (ShowSettingsScreen(window)) {
+        // "Quit now": the page is kept and the program ends at once, as at
+        // the end of a session.
+        music::GetMidiManager().StopMusic();
+        SaveCurrentPage();
+        window_system().destroy_window(window);
+        return 0;
+    }
+    window_system().set_focus(window);
+    return 0;
+}
 
 void AfterFill(WindowHandle window) {
     WindowSystem& ws = window_system();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "util/diagnostics.h"
+#include "app/exit_codes.h"
 #include "app/startup.h"
 #include "dialogs/drawbrdr.h"
 #include "dialogs/intro_screen.h"
@@ -21,6 +22,7 @@
 #include "ui/buttons.h"
 #include "ui/commands.h"
 #include "ui/input.h"
+#include "ui/parent_settings.h"
 #include "ui/resource_images.h"
 #include "ui/ui_state.h"
 #include "util/bitmap_blit.h"
@@ -158,6 +160,7 @@ void ReportNoUsablePage(WindowHandle window) {
     const std::string caption = LoadResString(5, 1);
     ShowMessageBox(text, caption, MB_OK | MB_ICONEXCLAMATION);
     // No closing screen and no save: there is no page to keep.
+    exitCode = kExitNoPages;
     window_system().destroy_window(window);
 }
 
@@ -265,10 +268,12 @@ LResult OnCommand(Window& window, WParam wparam, LParam lparam) {
     }
     const WindowHandle hwnd = window.handle();
     switch (id) {
+        // In a classroom the two may be turned off: the button still goes
+        // down and up, and nothing else happens.
         case ID_QUIT:
-            return OnQuit(hwnd);
+            return QuitAllowed() ? OnQuit(hwnd) : 0;
         case ID_PRINT:
-            return OnPrint(hwnd);
+            return PrintAllowed() ? OnPrint(hwnd) : 0;
         case ID_CLEAR:
             return OnClear(hwnd);
         case ID_SOLVE:
@@ -331,6 +336,8 @@ LResult MainWindowProc(Window& window, uint32_t message, WParam wparam, LParam l
         case WM_DRAWITEM:
             return DrawButton(draw_item_from(lparam));
         case WM_KEYDOWN:
+            if (IsSettingsChord(wparam, lparam)) return inputBlocked ? 0 : OnSettings(hwnd);
+            if (wparam == VK_F11) return OnToggleFullScreen();
             return OnKeyDown(hwnd, static_cast<uint32_t>(wparam));
         case WM_CHAR:
             return inputBlocked ? 0 : OnChar(hwnd, static_cast<uint32_t>(wparam));

@@ -16,6 +16,7 @@ const Brush* hollowBrush = nullptr;
 Point lastCursorPos;
 WindowHandle mainWindow;
 int32_t printerSetting = 0;
+int32_t exitCode = 0;
 Bitmap hbmTitles;
 bool closingScreenUp = false;
 bool closePending = false;
@@ -36,6 +37,7 @@ void ResetUiState() {
     lastCursorPos = {};
     mainWindow = {};
     printerSetting = 0;
+    exitCode = 0;
     closingScreenUp = false;
     closePending = false;
     endSessionPending = false;

@@ -39,6 +39,10 @@ extern bool closingScreenUp;    // the closing screen is shown
 extern bool closePending;       // the system's close came during a fill
 extern bool endSessionPending;  // a termination request came: the program is ending
 
+// The code the program ends with once the main window is gone (kExitOk
+// unless no page could be loaded).
+extern int32_t exitCode;
+
 // The printer setting word read from "printer.dta" by the start command.
 extern int32_t printerSetting;
 

@@ -48,11 +48,12 @@ void HeadlessBackend::click(int32_t x, int32_t y) {
     mouse_up(x, y);
 }
 
-void HeadlessBackend::key_down(uint32_t vk, bool shift) {
+void HeadlessBackend::key_down(uint32_t vk, bool shift, bool ctrl) {
     InputEvent e;
     e.kind = InputEvent::Kind::KeyDown;
     e.vk = vk;
     e.shift = shift;
+    e.ctrl = ctrl;
     push(e);
 }
 
@@ -63,8 +64,8 @@ void HeadlessBackend::key_up(uint32_t vk) {
     push(e);
 }
 
-void HeadlessBackend::key(uint32_t vk, bool shift) {
-    key_down(vk, shift);
+void HeadlessBackend::key(uint32_t vk, bool shift, bool ctrl) {
+    key_down(vk, shift, ctrl);
     key_up(vk);
 }
 

@@ -32,12 +32,12 @@ public:
     void mouse_down(int32_t x, int32_t y, MouseButton button = MouseButton::Left);
     void mouse_up(int32_t x, int32_t y, MouseButton button = MouseButton::Left);
     void click(int32_t x, int32_t y);  // move, down, up
-    void key_down(uint32_t vk, bool shift = false);
+    void key_down(uint32_t vk, bool shift = false, bool ctrl = false);
     void key_up(uint32_t vk);
-    void key(uint32_t vk, bool shift = false);  // down and up
-    void type(char c);                          // the key of a letter, digit or space, with shift for capitals
-    void set_active(bool active);               // the program gains or loses the foreground
-    void request_close();                       // the system's close request
+    void key(uint32_t vk, bool shift = false, bool ctrl = false);  // down and up
+    void type(char c);             // the key of a letter, digit or space, with shift for capitals
+    void set_active(bool active);  // the program gains or loses the foreground
+    void request_close();          // the system's close request
     void minimize();
     void restore();
     bool has_pending_input() const { return !m_pending.empty(); }

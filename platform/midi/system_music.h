@@ -1,7 +1,8 @@
 #pragma once
 // Everything the music needs from this machine, installed into the
 // program's sequencer object for as long as this lives: the RtMidi ports,
-// the built-in synthesizer attached to the audio stream, the timer thread
+// the built-in synthesizer attached to the audio stream at the music's
+// level (MusicLevel()), the timer thread
 // and the pause.
 //
 // Start-up, on the UI thread, after the audio stream exists:
@@ -14,6 +15,7 @@
 #include "music/midimessages.h"
 #include "music/timers.h"
 #include "sound/audio_source.h"
+#include "sound/levelled_source.h"
 #include "platform/midi/builtin_synth.h"
 #include "platform/midi/rtmidi_ports.h"
 
@@ -34,6 +36,7 @@ private:
     audio::AudioMixer& m_mixer;
     music::MIDIMESSAGES& m_messages;
     BuiltInSynth m_synth;
+    audio::LevelledSource m_levelled;  // the synthesizer at the music's level
     RtMidiPorts m_ports;
     music::ThreadTimer m_timer;
     music::ThreadSleeper m_sleeper;

@@ -213,12 +213,27 @@ public:
         run_async([this] {
             if (!m_window) return;
             m_fullscreen_pending = false;
-            // Back to a plain 1024 x 768 window; the display keeps its own mode
-            // throughout (full screen never changes it).
+            // A window the size of the screen, or as large as fits with the
+            // same shape where the display's usable area is smaller (scaled
+            // like full screen). The user may resize it: every size shows
+            // the screen scaled and centred, with the mouse mapped back. The
+            // display keeps its own mode throughout.
             SDL_SetWindowFullscreen(m_window, 0);
             SDL_SetWindowBordered(m_window, SDL_TRUE);
-            SDL_SetWindowSize(m_window, kScreenWidth, kScreenHeight);
+            SDL_SetWindowResizable(m_window, SDL_TRUE);
+            int width = kScreenWidth, height = kScreenHeight;
+            SDL_Rect usable{};
+            if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(m_window), &usable) == 0 && usable.w > 0 &&
+                usable.h > 0 && (usable.w < width || usable.h < height)) {
+                const ScreenPlacement fit = place_screen(usable.w, usable.h);
+                width = std::max<int>(fit.shown.width(), 1);
+                height = std::max<int>(fit.shown.height(), 1);
+            }
+            SDL_SetWindowSize(m_window, width, height);
             SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+            SDL_GetWindowSurface(m_window);
+            m_margins_dirty = true;
+            m_force_next = true;
         });
     }
 
@@ -567,6 +582,7 @@ private:
                 e.vk = vk;
                 e.shift = (ev.key.keysym.mod & KMOD_SHIFT) != 0;
                 e.caps_lock = (ev.key.keysym.mod & KMOD_CAPS) != 0;
+                e.ctrl = (ev.key.keysym.mod & KMOD_CTRL) != 0;
                 out.push_back(e);
                 break;
             }

@@ -23,7 +23,7 @@ struct InputEvent {
         MouseMove,    // position
         MouseDown,    // position, button
         MouseUp,      // position, button
-        KeyDown,      // vk, shift/caps for the character
+        KeyDown,      // vk, shift/caps/ctrl for the character and the key chords
         KeyUp,        // vk
         Activated,    // the program became the foreground one
         Deactivated,  // it lost the foreground
@@ -37,6 +37,7 @@ struct InputEvent {
     MouseButton button = MouseButton::Left;
     uint32_t vk = 0;
     bool shift = false;
+    bool ctrl = false;
     bool caps_lock = false;
     uint32_t time = 0;     // GetClock() when it happened (double clicks are timed with it)
     uint32_t buttons = 0;  // set by the layer: the MK_* mouse buttons held after it
@@ -64,7 +65,10 @@ public:
     // sizes). On failure returns false and names the step that failed in
     // `failed_step`; the display stays a plain 1024 x 768 window.
     virtual bool enter_fullscreen(std::string& failed_step) = 0;
-    virtual void leave_fullscreen() = 0;  // gives the previous display mode back
+    // A window again (also the way into window mode at start-up): the
+    // screen's size, or as large as fits on a smaller display, resizable,
+    // the screen scaled into it as in full screen.
+    virtual void leave_fullscreen() = 0;
     // Restores a minimised display and brings it to the front.
     virtual void raise_display() = 0;
     // What the margins show when the display is not 1024 x 768 (black until

@@ -115,8 +115,14 @@ enum : uint32_t {
     VK_INSERT = 0x2D,
     VK_DELETE = 0x2E,
     VK_F1 = 0x70,
+    VK_F11 = 0x7A,
     VK_F12 = 0x7B,
 };
+
+// WM_KEYDOWN's lparam: the character the key types in bits 16-23, and
+// which of Ctrl and Shift were held, for key chords.
+constexpr uint32_t kKeyHeldControl = 1u << 25;
+constexpr uint32_t kKeyHeldShift = 1u << 26;
 
 constexpr WParam make_wparam(uint32_t low, uint32_t high) { return (low & 0xFFFFu) | ((high & 0xFFFFu) << 16); }
 constexpr LParam make_lparam(int32_t low, int32_t high) {

@@ -40,8 +40,10 @@ void subtract(std::vector<Rect>& region, const Rect& cut) {
 
 bool is_mouse_message(uint32_t m) { return m >= WM_MOUSEFIRST && m <= WM_MOUSELAST; }
 
-// The character a key types (US layout), 0 for keys that type none.
-uint32_t character_for_key(uint32_t vk, bool shift, bool caps) {
+// The character a key types (US layout), 0 for keys that type none. With
+// Ctrl held no key types one: a chord is a key, never a letter's shortcut.
+uint32_t character_for_key(uint32_t vk, bool shift, bool caps, bool ctrl) {
+    if (ctrl) return 0;
     if (vk >= 'A' && vk <= 'Z') return (shift != caps) ? vk : vk + ('a' - 'A');
     if (vk >= '0' && vk <= '9') {
         static const char shifted[] = ")!@#$%^&*(";
@@ -214,9 +216,10 @@ public:
             if (e.kind == InputEvent::Kind::KeyDown) {
                 // The character the key types rides in bits 16-23, where
                 // translate_message finds it.
-                const uint32_t ch = character_for_key(e.vk, e.shift, e.caps_lock);
+                const uint32_t ch = character_for_key(e.vk, e.shift, e.caps_lock, e.ctrl);
                 m.message = WM_KEYDOWN;
-                m.lparam = static_cast<LParam>(1u | (ch << 16));
+                m.lparam = static_cast<LParam>(1u | (ch << 16) | (e.ctrl ? kKeyHeldControl : 0u) |
+                                               (e.shift ? kKeyHeldShift : 0u));
             } else {
                 m.message = WM_KEYUP;
                 m.lparam = static_cast<LParam>(1u | 0xC0000000u);

@@ -7,6 +7,7 @@
 #include "music/midimessages.h"
 #include "tests/music/music_fakes.h"
 #include "tests/music/smf_builder.h"
+#include "util/audio_level.h"
 
 namespace huepad::music {
 namespace {
@@ -273,6 +274,39 @@ TEST(DispatchEvent, NeverReadsOutsideAnUnvalidatedTrack) {
         EXPECT_EQ(t.ended, 1) << "bytes: " << bytes.size();
         EXPECT_LE(t.read_position, t.length);
     }
+}
+
+}  // namespace
+}  // namespace huepad::music
+
+namespace huepad::music {
+namespace {
+
+// With the music off the song runs on silently: nothing reaches the device,
+// and once the music is on again the next note comes at the time it would
+// have had anyway, after what the device missed (the programs it was set to).
+TEST_F(Sequencer, MusicOffSendsNothingAndKeepsTheSongsTime) {
+    const Bytes song = smf(0, 500, {cat({{0x0A, 0x90, 0x3C, 0x40}, vlq(190), {0x90, 0x3E, 0x40}, kEndOfTrack})});
+    const uint64_t first_start = timer.now_ms();
+    play(song);
+    timer.advance_ms(300);
+    const Sent heard = log.messages();
+    ASSERT_EQ(heard.size(), 2u);
+    seq.StopPlayback(seq.objFile);
+
+    log.clear();
+    const uint64_t start = timer.now_ms();
+    MusicLevel().set(false, 100);
+    play(song);
+    timer.advance_ms(100);
+    EXPECT_TRUE(log.messages().empty()) << "the first note is not sent";
+    EXPECT_GE(log.count("reset"), 1) << "the device silenced";
+    MusicLevel().set(true, 100);
+    timer.advance_ms(200);
+    const Sent sent = log.messages();
+    ASSERT_EQ(sent.size(), 17u) << "16 program changes caught up, then the note";
+    EXPECT_EQ(sent.back().second, heard.back().second);
+    EXPECT_EQ(sent.back().first - start, heard.back().first - first_start) << "the note at its own time";
 }
 
 }  // namespace

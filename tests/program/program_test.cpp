@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "util/diagnostics.h"
+#include "app/exit_codes.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "dialogs/drawbrdr.h"
@@ -28,6 +29,7 @@
 #include "sound/sound_effects.h"
 #include "tests/common/hostile_files.h"
 #include "tests/program/expected_screen.h"
+#include "app/exit_codes.h"
 #include "tests/program/program_fixture.h"
 #include "ui/buttons.h"
 #include "ui/resource_images.h"
@@ -342,7 +344,7 @@ TEST_F(ProgramTest, NoPageLoadsShowsTheMessageAndEndsWithoutWritingAPage) {
     backend().key(VK_RETURN);
     session().run_until_idle();
     EXPECT_TRUE(session().ended());
-    EXPECT_EQ(session().exit_code(), 0);
+    EXPECT_EQ(session().exit_code(), kExitNoPages);
     std::vector<std::pair<fs::path, fs::file_time_type>> after;
     for (const auto& e : fs::directory_iterator("SaveK001")) after.emplace_back(e.path(), e.last_write_time());
     std::sort(before.begin(), before.end());
@@ -360,7 +362,7 @@ TEST_F(ProgramTest, TimerThatCannotStartEndsTheProgramAfterItsMessage) {
     backend().key(VK_RETURN);
     session().run_until_idle();
     EXPECT_TRUE(session().ended());
-    EXPECT_EQ(session().exit_code(), 0);
+    EXPECT_EQ(session().exit_code(), kExitFailed);
     EXPECT_EQ(appState, StateFirstPaint) << "nothing was painted";
 }
 

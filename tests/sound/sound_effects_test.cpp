@@ -308,11 +308,20 @@ TEST(SoundEffectsFiles, LoadsWavesFromTheResourceFolder) {
     ASSERT_NE(effects.wave(1), nullptr);
     EXPECT_EQ(effects.wave(1)->image, make_wav(16, constant(1000, 100)));
 
-    // Attached to a mixer: the voice runs at its rate and the clips stay put.
+    // Attached to a mixer: the voice runs at its rate, is what the mixer
+    // hears (at the effects' level, here full), and the clips stay put.
     FakeMixer mixer;
     effects.attach_to(mixer);
-    EXPECT_EQ(mixer.attached, &effects.voice());
+    ASSERT_NE(mixer.attached, nullptr);
     EXPECT_EQ(effects.voice().output_rate(), 44100);
+    effects.PlayWave(1);
+    std::vector<float> heard(2 * 64, 0.0f), reference(2 * 64, 0.0f);
+    mixer.attached->mix_into(heard.data(), 64, 0);
+    WaveVoice alone(44100);
+    alone.play(&*effects.wave(1)->clip, WaveMode::Once);
+    alone.mix_into(reference.data(), 64, 0);
+    EXPECT_EQ(heard, reference);
+    EXPECT_NE(heard[0], 0.0f);
     EXPECT_EQ(effects.LoadWaves(dir), 0);
     EXPECT_FALSE(effects.SetWave(5, make_wav(8, {1})));
     EXPECT_TRUE(effects.has_wave(1));
