@@ -9,7 +9,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +29,15 @@ namespace {
 constexpr char kRequest = 'A';
 constexpr char kAnswer = 'k';
 constexpr int kAnswerWaitMs = 500;
+// A later copy sends its request at once; a peer that takes longer holds up
+// the copies behind it, which wait kAnswerWaitMs each.
+constexpr int kRequestWaitMs = 250;
+
+std::string ToHex(size_t v) {
+    char text[2 * sizeof v + 1];
+    std::snprintf(text, sizeof text, "%zx", v);
+    return text;
+}
 
 bool IsOwnDirectory(const char* path) {
     struct stat st {};
@@ -38,11 +49,10 @@ bool IsOwnDirectory(const char* path) {
 sockaddr_un ListenAddress(const std::string& lock_path, socklen_t& length) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    char name[sizeof address.sun_path - 1];
-    const int n = std::snprintf(name, sizeof name, "huepad-k-%u-%zx", static_cast<unsigned>(getuid()),
-                                std::hash<std::string>{}(lock_path));
-    std::memcpy(address.sun_path + 1, name, static_cast<size_t>(n));
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + static_cast<size_t>(n));
+    const std::string name = SingleInstanceGuard::ListenName(lock_path);
+    const size_t n = std::min(name.size(), sizeof address.sun_path - 1);
+    std::memcpy(address.sun_path + 1, name.data(), n);
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
     return address;
 }
 
@@ -72,7 +82,35 @@ void RequestFront(const std::string& lock_path, uint32_t window) {
     close(fd);
 }
 
+// Reads a whole request from a peer into `message`. A peer that sends part
+// of one and then nothing is given up on after kRequestWaitMs, so it keeps
+// later copies waiting only that long; and the wait ends at once when
+// `wake` says the listener is to stop.
+bool ReadRequest(int fd, int wake, char (&message)[1 + sizeof(uint32_t)]) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(kRequestWaitMs);
+    size_t got = 0;
+    while (got < sizeof message) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+        const int ready = poll(p, 2, static_cast<int>(left));
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready <= 0) continue;
+        if (p[1].revents) return false;
+        const ssize_t n = recv(fd, message + got, sizeof message - got, MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (n <= 0) return false;
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string SingleInstanceGuard::ListenName(const std::string& lock_path) {
+    return "huepad-k-" + std::to_string(getuid()) + "-" + ToHex(std::hash<std::string>{}(lock_path));
+}
 
 std::string SingleInstanceGuard::LockPath(const char* name) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -153,10 +191,7 @@ void SingleInstanceGuard::Listen() {
         const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         char message[1 + sizeof(uint32_t)] = {};
-        pollfd in{fd, POLLIN, 0};
-        if (PeerIsSameUser(fd) && poll(&in, 1, kAnswerWaitMs) > 0 &&
-            recv(fd, message, sizeof message, MSG_WAITALL) == static_cast<ssize_t>(sizeof message) &&
-            message[0] == kRequest) {
+        if (PeerIsSameUser(fd) && ReadRequest(fd, m_wakeFd[0], message) && message[0] == kRequest) {
             uint32_t window = 0;
             std::memcpy(&window, message + 1, sizeof window);
             if (m_onRequest) m_onRequest(window);

@@ -52,6 +52,9 @@ public:
 
     // Where the lock file lives for `name` under the current environment.
     static std::string LockPath(const char* name);
+    // The abstract socket name (without its leading 0 byte) the first copy
+    // listens on for the lock file `lock_path`.
+    static std::string ListenName(const std::string& lock_path);
 
 private:
     void StopListening();

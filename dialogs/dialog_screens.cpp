@@ -1,6 +1,5 @@
 #include "dialogs/dialog_screens.h"
 
-#include "util/diagnostics.h"
 #include "dialogs/dialog_template.h"
 #include "dialogs/font_set.h"
 #include "pages/load_pages.h"
@@ -9,6 +8,7 @@
 #include "ui/buttons.h"
 #include "ui/resource_images.h"
 #include "ui/ui_state.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 
@@ -192,6 +192,7 @@ void CenterDialog(Window& dialog, int kind, int32_t offset) {
     const Rect r = dialog.rect();
     const int32_t w = r.width();
     const int32_t h = r.height();
+    ClearLastError();  // the report below is the move's alone
     ws.move_window(dialog.handle(), Rect::from_size((kScreenWidth - w) / 2, (kScreenHeight - h) / 2 + offset, w, h),
                    false);
     LogLastError();

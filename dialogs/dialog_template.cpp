@@ -262,7 +262,11 @@ int RunTemplateDialog(int kind, const DialogRun& run, DialogBaseUnits units) {
         ShowMessageBox("Insufficient memory.", LoadResString(5, 1), MB_OK);
         return 0;
     }
+    ClearLastError();
     const int result = run ? run(*layout) : -1;
+    // A run that went through has pumped messages meanwhile: what their
+    // calls left in errno is theirs, not a failure of the dialog.
+    if (result != -1) ClearLastError();
     LogLastError();
     return result;  // the template is freed with `built`
 }

@@ -101,10 +101,10 @@ std::optional<DialogLayout> ReadDialogTemplate(const uint8_t* bytes, size_t size
 
 // Runs one dialog: builds the template of `kind`, hands its layout to `run`
 // (the window layer's modal run, which returns the value the dialog procedure
-// ended with), logs the last error, frees the template and returns the
-// result. When the template cannot be built it shows "Insufficient memory."
-// captioned with string 5 ("Huepad") and returns 0 without calling `run`.
-// ShowTemplateDialog of the window layer is this with its modal run plugged in.
+// ended with, -1 when it could not run), logs the last error the run left
+// when it could not run, frees the template and returns the result. When the template cannot be built it shows
+// "Insufficient memory." captioned with string 5 ("Huepad") and returns 0 without calling `run`. ShowTemplateDialog of
+// the window layer is this with its modal run plugged in.
 using DialogRun = std::function<int(const DialogLayout& layout)>;
 int RunTemplateDialog(int kind, const DialogRun& run, DialogBaseUnits units = {});
 

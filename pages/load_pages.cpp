@@ -6,10 +6,11 @@
 #include <cstring>
 #include <memory>
 
-#include "util/diagnostics.h"
 #include "pages/flood.h"
+#include "pages/page_counter.h"
 #include "pages/palette.h"
 #include "util/bitmap_blit.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 
@@ -66,8 +67,11 @@ void show_layer_box(uint16_t text_id, const std::string& name) {
         std::snprintf(text, sizeof text, LoadResString(kStringMissing, 0), name.c_str());
     else
         std::snprintf(text, sizeof text, "%s", LoadResString(text_id, 0));
+    std::string shown = text;
+    // A parent reading the box learns which page it is about.
+    if (const char* title = PageTitleOfFile(name.c_str())) shown += std::string("\n\nPage: ") + title;
     const std::string caption = LoadResString(kStringCaption, 1);
-    ShowMessageBox(text, caption, text_id == kStringMissing ? (MB_OK | MB_ICONEXCLAMATION) : MB_OK);
+    ShowMessageBox(shown, caption, text_id == kStringMissing ? (MB_OK | MB_ICONEXCLAMATION) : MB_OK);
 }
 
 }  // namespace

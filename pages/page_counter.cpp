@@ -30,6 +30,19 @@ const char* const solveFileNames[kPageCount + 1] = {
     "SaveK001/p0049c.hpk", "SaveK001/p0000c.hpk", nullptr,
 };
 
+const char* const pageTitles[kPageCount] = {
+    "Fish Friends", "My House", "Space Trip", "Kitty Cat", "Happy Birthday", "Choo-Choo Train",
+};
+
+const char* PageTitleOfFile(const char* file_name) {
+    if (!file_name) return nullptr;
+    const std::string_view name(file_name);
+    for (int i = 0; i < kPageCount; ++i) {
+        if (name == topFileNames[i] || name == colFileNames[i] || name == solveFileNames[i]) return pageTitles[i];
+    }
+    return nullptr;
+}
+
 int32_t PageCounter::m_CurrentPage = 0;
 
 namespace {

@@ -36,6 +36,9 @@ constexpr int kPageWidth = 844;
 constexpr int kPageHeight = 540;
 constexpr int kTopWidth = 844;
 constexpr int kTopHeight = 48;
+// The strip's own background, behind the cards of the page's parts: what the
+// strip shows with no top layer to draw.
+constexpr uint32_t kEmptyStripColour = 0xCFEAFF;
 
 // Largest width and height any layer may declare: the screen. Nothing larger
 // could be shown, and it bounds what a damaged header can make the readers
@@ -171,6 +174,5 @@ private:
     bool m_notRegular = false;
     uint64_t m_size = 0;
 };
-
 
 }  // namespace huepad

@@ -48,12 +48,18 @@ struct PrintSettings {
 };
 
 // The printable area of `settings` in device pixels (the imageable part of
-// the sheet, turned when landscape): what the job's layout scales to.
+// the sheet, turned when landscape): what the job's layout scales to. A
+// margin below 0 counts as none; margins wider than the sheet leave no area.
 struct PrintableArea {
     int32_t width = 0;
     int32_t height = 0;
 };
 PrintableArea PrintableAreaOf(const PrintSettings& settings);
+
+// The resolution a printer answered, `x` dots per inch (per centimetre when
+// `per_cm`), as the device pixels per inch the sheet is drawn at: at most
+// `max_dpi`; `fallback` when the answer is no positive resolution.
+int32_t DpiFromAnswer(int32_t x, bool per_cm, int32_t max_dpi, int32_t fallback);
 
 struct PrintDestination {
     std::string name;

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "util/diagnostics.h"
 #include "app/exit_codes.h"
 #include "app/startup.h"
 #include "dialogs/drawbrdr.h"
@@ -23,9 +22,11 @@
 #include "ui/commands.h"
 #include "ui/input.h"
 #include "ui/parent_settings.h"
+#include "ui/printer_file.h"
 #include "ui/resource_images.h"
 #include "ui/ui_state.h"
 #include "util/bitmap_blit.h"
+#include "util/diagnostics.h"
 #include "util/regular_file.h"
 
 namespace huepad {
@@ -100,34 +101,6 @@ void Redraw(WindowHandle button) {
     ws.send_message(button, BM_SETSTATE, 0, 0);
 }
 
-// Makes sure "printer.dta" exists (one 32-bit 0 when made) and reads its
-// word. Every file error is ignored: the word then keeps 0. Only a regular
-// file is read, and only a missing one is made: the opens never wait, and a
-// FIFO, device, folder or dangling link in its place, or a file that cannot
-// be opened, is left as it is.
-void EnsurePrinterFile() {
-    printerSetting = 0;
-    int fd = OpenRegularFile("printer.dta", O_RDWR);
-    const bool made = fd < 0 && errno != EINVAL;
-    if (made) fd = OpenRegularFile("printer.dta", O_RDWR | O_CREAT | O_EXCL);
-    if (fd < 0) {
-        if (errno == EINVAL)
-            Log("OnStart : printer.dta is not a regular file");
-        else  // a folder in its place, a file that cannot be opened or made
-            Log("OnStart : printer.dta cannot be opened or made");
-        return;
-    }
-    if (made) {
-        const int32_t zero = 0;
-        (void)!write(fd, &zero, sizeof zero);
-    }
-    if (lseek(fd, 0, SEEK_SET) == 0) {
-        int32_t word = 0;
-        if (read(fd, &word, sizeof word) == static_cast<ssize_t>(sizeof word)) printerSetting = word;
-    }
-    close(fd);
-}
-
 }  // namespace
 
 void ForgetFurtherPageTitle() { further_title() = FurtherTitle{}; }
@@ -174,6 +147,10 @@ void OnPaint(WindowHandle window) {
         {
             OffscreenDC offscreen(paint.dc, 1024, 768);
             DrawBorder(offscreen.MemoryDC());
+            // The strip's empty background first: with no top layer loaded
+            // (the first page's is missing) the strip shows that, not black.
+            offscreen.MemoryDC().fill_rect(Rect::from_size(kTopLayerLeft, kTopLayerTop, kTopWidth, kTopHeight),
+                                           kEmptyStripColour);
             GetLoadPages().PaintDib(offscreen.MemoryDC().surface());
             DrawTitle(offscreen.MemoryDC());
             offscreen.BlitTo(paint.dc, 0, 0);
@@ -246,7 +223,7 @@ void SelectSwatch(int32_t id) {
 }
 
 void OnStart(WindowHandle window) {
-    EnsurePrinterFile();
+    printerSetting = EnsurePrinterFile("printer.dta");
     WindowSystem& ws = window_system();
     ws.enable_window(window, false);
     inputBlocked = 0;

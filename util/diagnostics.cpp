@@ -27,6 +27,13 @@ int Log(const char* format, ...) {
     char stamp[16];
     std::snprintf(stamp, sizeof stamp, "%i:  ", static_cast<int>(GetClock().now_ms() / 100));
     if (logEnabled == 0) return 1;
+    // Writing the line must not change the last error: a caller logs what
+    // failed and then reports the failure's own error.
+    const int error = errno;
+    struct KeepError {
+        int code;
+        ~KeepError() { errno = code; }
+    } keep{error};
     // One line at a time, whichever thread writes it.
     static std::mutex one_line;
     std::lock_guard<std::mutex> hold(one_line);

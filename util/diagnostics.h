@@ -17,7 +17,8 @@ void InitLogSwitchFromEnvironment();
 
 // Appends "<clock/100>:  <message>\n" to "log.txt" in the working directory
 // when logEnabled is set. Returns 1 when nothing was to be written or the
-// line was written, 0 when the file could not be opened.
+// line was written, 0 when the file could not be opened. errno is left as
+// it was, so a failure can be logged first and its error reported after.
 int Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The system's last error is errno. LogLastError logs it with its text

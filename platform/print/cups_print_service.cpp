@@ -163,9 +163,8 @@ PrintSettings SettingsOf(http_t* http, Dest& d) {
     if (ipp_attribute_t* r = cupsFindDestDefault(http, d.dest, d.info, "printer-resolution")) {
         ipp_res_t units = IPP_RES_PER_INCH;
         int y = 0;
-        int x = ippGetResolution(r, 0, &y, &units);
-        if (units == IPP_RES_PER_CM) x = x * 254 / 100;
-        if (x > 0) s.dpi = std::min(x, kMaxDpi);
+        const int x = ippGetResolution(r, 0, &y, &units);
+        s.dpi = DpiFromAnswer(x, units == IPP_RES_PER_CM, kMaxDpi, kDefaultDpi);
     }
     return s;
 }

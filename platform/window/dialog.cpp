@@ -126,6 +126,8 @@ int run_modal_dialog(const DialogSpec& spec, DialogProc proc, LParam param) {
     ws.owner = spec.owner;
     ws.title = spec.title;
     ws.background = spec.background;
+    // The arrow over every dialog and box, whatever the window beneath shows.
+    ws.cursor = Cursor::system(SystemCursor::Arrow);
     const auto shared_proc = std::make_shared<DialogProc>(std::move(proc));
     const std::optional<uint32_t> background = spec.background;
     ws.proc = [shared_proc, background](Window& w, uint32_t message, WParam wparam, LParam lparam) -> LResult {
@@ -165,6 +167,10 @@ int run_modal_dialog(const DialogSpec& spec, DialogProc proc, LParam param) {
     if (d && !d->dialog_ended()) {
         s.show_window(dialog, SW_SHOW);
         s.set_focus(focus_first && s.find(first) ? first : dialog);
+        // The owner is disabled now and hears no mouse input that could
+        // change the cursor: the arrow shows wherever the mouse is while
+        // the dialog is up.
+        s.set_cursor(Cursor::system(SystemCursor::Arrow));
         Message m;
         for (;;) {
             d = s.find(dialog);
@@ -182,6 +188,8 @@ int run_modal_dialog(const DialogSpec& spec, DialogProc proc, LParam param) {
     if (owner_was_enabled) s.enable_window(owner, true);
     s.destroy_window(dialog);
     if (s.find(owner)) s.set_focus(owner);
+    // The window the dialog uncovered picks its cursor again.
+    s.resend_mouse_position();
     return result;
 }
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "util/diagnostics.h"  // MB_* flags and ID* results
 #include "platform/window/window_system.h"
+#include "util/diagnostics.h"  // MB_* flags and ID* results
 
 namespace huepad {
 
@@ -49,7 +49,9 @@ using DialogProc = std::function<LResult(Window& dialog, uint32_t message, WPara
 // the first item; focus goes to it when the procedure returns nonzero), shows
 // it, disables the owner and runs the loop until end_dialog. Enables the
 // owner, destroys the dialog and returns the value given to end_dialog; -1
-// when the dialog could not be made.
+// when the dialog could not be made. The arrow cursor shows while the dialog
+// is up; when it is gone the window under the mouse picks its own again (the
+// mouse position is sent anew).
 int run_modal_dialog(const DialogSpec& spec, DialogProc proc, LParam param = 0);
 // How many modal runs (dialogs and message boxes) are up now, nested.
 int modal_dialog_depth();

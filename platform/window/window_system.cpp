@@ -848,10 +848,12 @@ void WindowSystem::set_capture(WindowHandle h) {
 void WindowSystem::release_capture() {
     if (!m_capture) return;
     m_capture = {};
-    // As if the mouse had moved where it is, ahead of any input already
-    // queued: the window under it sets the cursor again, and the main window
-    // takes the keyboard back from a button that was just clicked, so the
-    // next key reaches it.
+    // The main window takes the keyboard back from a button that was just
+    // clicked, so the next key reaches it.
+    resend_mouse_position();
+}
+
+void WindowSystem::resend_mouse_position() {
     InputEvent move;
     move.kind = InputEvent::Kind::MouseMove;
     move.position = m_mouse;

@@ -166,6 +166,10 @@ public:
     Point cursor_position() const { return m_mouse; }  // screen = client of the full-screen window
     void set_capture(WindowHandle h);
     void release_capture();
+    // As if the mouse had moved where it is, ahead of any input already
+    // queued: the window under it now (one just shown, or the one a closed
+    // window uncovered) sets the cursor and gets the move.
+    void resend_mouse_position();
     WindowHandle capture() const { return m_capture; }
 
     // ---- display ----

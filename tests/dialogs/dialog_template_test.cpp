@@ -1,7 +1,12 @@
 #include "dialogs/dialog_template.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -287,6 +292,52 @@ TEST_F(RunTemplateDialogTest, ATemplateThatCannotBeBuiltShowsTheMessageAndGivesZ
     EXPECT_EQ(m_boxes[0].text, "Insufficient memory.");
     EXPECT_EQ(m_boxes[0].caption, "Huepad");
     EXPECT_EQ(m_boxes[0].flags, MB_OK);
+}
+
+// The log after a dialog names an error only when the dialog could not run:
+// what other calls left behind, before the dialog or while it pumped
+// messages, is no failure of it.
+TEST_F(RunTemplateDialogTest, LogsTheLastErrorOnlyWhenTheRunFailed) {
+    namespace fs = std::filesystem;
+    const fs::path old_dir = fs::current_path();
+    const fs::path dir = fs::temp_directory_path() / ("huepad-dialog-log-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    logEnabled = 1;
+    const struct {
+        const char* name;
+        int before;  // errno when the dialog is asked for
+        int during;  // errno the run leaves
+        int result;
+        const char* logged;  // expected LogLastError line, or "" for none
+    } cases[] = {
+        {"left over before", ENOENT, -2, 1, ""},
+        {"left by the messages pumped", 0, EAGAIN, 1, ""},
+        {"both, answer No", ENOENT, EAGAIN, IDNO, ""},
+        {"the run failed", ENOENT, ENOMEM, -1, "LogLastError: 12: Cannot allocate memory"},
+    };
+    for (const auto& c : cases) {
+        fs::remove("log.txt");
+        errno = c.before;
+        const int result = RunTemplateDialog(DialogAbout, [&](const DialogLayout&) {
+            if (c.during != -2) errno = c.during;
+            return c.result;
+        });
+        EXPECT_EQ(result, c.result) << c.name;
+        std::ifstream in("log.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string log = text.str();
+        if (*c.logged) {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << c.name << ":\n" << log;
+        } else {
+            EXPECT_EQ(log.find("LogLastError"), std::string::npos) << c.name << ":\n" << log;
+        }
+    }
+    logEnabled = 0;
+    fs::current_path(old_dir);
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -108,11 +108,16 @@ TEST(LoadCOL, MissingTopLayerShowsOneBoxAndKeepsThePreviousStrip) {
     ASSERT_TRUE(boxes.boxes.empty());
     ASSERT_EQ(store.LoadCOL("b.hpk", "SaveK001/p0011a.hpk"), 1);
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "The file SaveK001/p0011a.hpk is missing.");
+    // A file of one of the six pages: the message, then the page's title.
+    EXPECT_EQ(boxes.boxes[0].text, "The file SaveK001/p0011a.hpk is missing.\n\nPage: My House");
     EXPECT_EQ(boxes.boxes[0].caption, "Huepad");
     EXPECT_EQ(boxes.boxes[0].flags, MB_OK | MB_ICONEXCLAMATION);
     ASSERT_FALSE(store.top_pixels().empty());
     EXPECT_EQ(store.top_pixels()[0], 0xFF);  // still the first strip
+    // Any other file: the message alone.
+    ASSERT_EQ(store.LoadCOL("b.hpk", "p0011a.hpk"), 1);
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[1].text, "The file p0011a.hpk is missing.");
 }
 
 TEST(LoadCOL, MissingColourLayerFailsSilently) {
@@ -625,8 +630,9 @@ TEST(SaveBMP, WhateverStandsAtTheTemporarysNameIsReplacedNotWrittenThrough) {
     ASSERT_EQ(store.LoadCOL("b.hpk", "a.hpk"), 1);
     LogOn log;
     EXPECT_EQ(store.SaveBMP("nowhere/b.hpk"), 0);
-    EXPECT_NE(test::read_text("log.txt").find("LoadPages::SaveBMP : nowhere/b.hpk not saved, the file keeps what it had"),
-              std::string::npos);
+    EXPECT_NE(
+        test::read_text("log.txt").find("LoadPages::SaveBMP : nowhere/b.hpk not saved, the file keeps what it had"),
+        std::string::npos);
 }
 
 }  // namespace

@@ -937,6 +937,57 @@ TEST_F(LayerTest, ModalDialogRunsItsOwnLoopUntilEnded) {
     backend->set_idle_handler({});
 }
 
+TEST_F(LayerTest, ArrowOverAModalDialogAndItsOwnerThenTheOwnersCursorAgain) {
+    CursorShape shape;
+    shape.width = 2;
+    shape.height = 2;
+    shape.colours.assign(4, 0);
+    shape.opaque.assign(4, 1);
+    const Cursor crayon = Cursor::from_shape(shape);
+    WindowSpec main_spec;
+    main_spec.rect = {0, 0, kScreenWidth, kScreenHeight};
+    main_spec.display = true;
+    main_spec.cursor = crayon;
+    main_spec.proc = recorder(0x123456);
+    const WindowHandle main = system->create_window(std::move(main_spec));
+    system->show_window(main, SW_SHOW);
+    backend->mouse_move(100, 100);
+    system->dispatch_pending();
+    ASSERT_TRUE(backend->shown_cursor() == crayon);
+
+    DialogSpec spec;
+    spec.owner = main;
+    spec.rect = Rect::from_size(332, 204, 360, 360);
+    spec.items.push_back({IDOK, Rect::from_size(114, 296, 128, 50), ButtonStyle::Push, "OK"});
+    auto proc = [](Window& dlg, uint32_t m, WParam wp, LParam) -> LResult {
+        if (m == WM_COMMAND) end_dialog(dlg, static_cast<int>(low_word(wp)));
+        return m == WM_INITDIALOG || m == WM_COMMAND ? 1 : 0;
+    };
+    // At each wait of the run: what shows, then the next mouse move.
+    const Point moves[] = {{400, 300}, {332 + 150, 204 + 310}, {100, 100}};
+    std::vector<bool> arrow;
+    size_t step = 0;
+    backend->set_idle_handler([&](uint32_t) {
+        arrow.push_back(backend->shown_cursor() == Cursor::system(SystemCursor::Arrow));
+        if (step < std::size(moves)) {
+            backend->mouse_move(moves[step].x, moves[step].y);
+            ++step;
+        } else {
+            backend->key(VK_ESCAPE);
+        }
+        return true;
+    });
+    run_modal_dialog(spec, proc);
+    backend->set_idle_handler({});
+    // Shown with the mouse beside it, over the dialog, over its button, beside it again.
+    EXPECT_EQ(arrow, (std::vector<bool>{true, true, true, true}));
+    log.clear();
+    system->dispatch_pending();
+    EXPECT_TRUE(backend->shown_cursor() == crayon) << "the dialog gone, the mouse over its owner";
+    ASSERT_EQ(take(WM_MOUSEMOVE).size(), 1u) << "the owner hears where the mouse is";
+    EXPECT_EQ(take(WM_MOUSEMOVE)[0].lparam, make_lparam(100, 100));
+}
+
 // ---- a whole program on the session ----
 
 int tiny_program(std::unique_ptr<HeadlessBackend> backend, std::vector<uint32_t>* commands) {

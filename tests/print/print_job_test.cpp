@@ -17,12 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "util/diagnostics.h"
 #include "app/startup.h"
 #include "pages/load_pages.h"
 #include "pages/page_counter.h"
 #include "platform/audio/software_mixer.h"
 #include "platform/headless/headless_session.h"
+#include "platform/window/dialog.h"
 #include "platform/window/termination.h"
 #include "print/print_dialog.h"
 #include "resources/catalogue.h"
@@ -30,6 +30,7 @@
 #include "tests/print/recording_print_service.h"
 #include "ui/buttons.h"
 #include "ui/ui_state.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 namespace {
@@ -195,6 +196,26 @@ TEST_F(PrintJobTest, PAndEnterPrintTheFramedPageInLandscapeOnTheDefaultPrinter) 
     EXPECT_TRUE(m_boxes.empty());
 }
 
+TEST_F(PrintJobTest, ArrowOverTheDialogAndTheCrayonAgainOverThePageAfter) {
+    StartToFirstPage(&m_printers);
+    HeadlessBackend& backend = m_session->backend();
+    backend.mouse_move(150, 600);  // over the page, beside the dialog
+    m_session->run_until_idle();
+    ASSERT_EQ(backend.shown_cursor(), editCursor);
+    Key('P');
+    ASSERT_EQ(modal_dialog_depth(), 1) << "the dialog is up";
+    EXPECT_EQ(backend.shown_cursor(), arrowCursor) << "the mouse has not moved";
+    backend.mouse_move(512, 384);
+    m_session->run_until_idle();
+    EXPECT_EQ(backend.shown_cursor(), arrowCursor) << "over the dialog";
+    backend.mouse_move(150, 600);
+    m_session->run_until_idle();
+    EXPECT_EQ(backend.shown_cursor(), arrowCursor) << "over the page beneath it";
+    Key(VK_ESCAPE);
+    ASSERT_EQ(modal_dialog_depth(), 0);
+    EXPECT_EQ(backend.shown_cursor(), editCursor) << "the dialog gone, the mouse still over the page";
+}
+
 TEST_F(PrintJobTest, CancellingTheDialogPrintsNothingAndLeavesTheWindowUsable) {
     struct Way {
         const char* name;
@@ -203,6 +224,9 @@ TEST_F(PrintJobTest, CancellingTheDialogPrintsNothingAndLeavesTheWindowUsable) {
     for (const Way way : {Way{"Escape", true}, Way{"Cancel button", false}}) {
         SCOPED_TRACE(way.name);
         StartToFirstPage(&m_printers);
+        // Over the page, where the Cancel button will be too.
+        m_session->backend().mouse_move(500, 400);
+        m_session->run_until_idle();
         const Cursor cursorBefore = m_session->backend().shown_cursor();
         Key('P');
         if (way.escape) {
@@ -229,7 +253,7 @@ TEST_F(PrintJobTest, CancellingTheDialogPrintsNothingAndLeavesTheWindowUsable) {
         EXPECT_TRUE(InOrder(LogLines(), {"CPrinter::CPrinter: Unable to get a printer DC",
                                          "CPrinter::CPrinter error trying to print"}));
         EXPECT_TRUE(MainWindowUsable());
-        EXPECT_EQ(m_session->backend().shown_cursor().is_system(), cursorBefore.is_system());
+        EXPECT_EQ(m_session->backend().shown_cursor(), cursorBefore);
         EXPECT_TRUE(m_boxes.empty());
         m_session->finish();
         m_session.reset();

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "print/pdf_file.h"
-#include "tests/common/hostile_files.h"
 #include "print/sheet_canvas.h"
+#include "tests/common/hostile_files.h"
 
 namespace huepad {
 namespace {
@@ -40,6 +40,13 @@ TEST(PrintableArea, ComesFromTheImageableAreaAtTheResolutionTurnedForLandscape) 
         {"600 dpi", {"letter", 21590, 27940, 0, 0, 0, 0}, 600, true, {6600, 5100}},
         {"no resolution given: 300", {"letter", 21590, 27940, 0, 0, 0, 0}, 0, true, {3300, 2550}},
         {"margins wider than the sheet", {"odd", 1000, 1000, 800, 800, 0, 0}, 300, false, {0, 118}},
+        // A printer that answers margins below 0 does not get an area wider
+        // than its sheet.
+        {"negative margins count as none",
+         {"a4", 21000, 29700, -47546, -1, 635, -2000000000},
+         300,
+         false,
+         {2480, 3432}},
     };
     for (const Case& c : cases) {
         PrintSettings s;
@@ -50,6 +57,31 @@ TEST(PrintableArea, ComesFromTheImageableAreaAtTheResolutionTurnedForLandscape) 
         EXPECT_EQ(got.width, c.want.width) << c.name;
         EXPECT_EQ(got.height, c.want.height) << c.name;
     }
+}
+
+TEST(PrintResolution, AnswerPerInchOrPerCentimetreBecomesAtMostTheCap) {
+    struct Case {
+        int32_t x;
+        bool per_cm;
+        int32_t want;
+    };
+    const Case cases[] = {
+        {300, false, 300},
+        {150, false, 150},
+        {1200, false, 600},
+        {118, true, 299},
+        {47, true, 119},
+        {0, false, 300},
+        {-5, false, 300},
+        {-5, true, 300},
+        {2147483647, false, 600},
+        // Per centimetre, values whose conversion does not fit 32 bits.
+        {2147483647, true, 600},
+        {8454000, true, 600},
+        {-2147483647 - 1, true, 300},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DpiFromAnswer(c.x, c.per_cm, 600, 300), c.want) << c.x << (c.per_cm ? " per cm" : " per inch");
 }
 
 TEST(SheetCanvas, StretchMapsTheWholeBottomUpImageOntoTheRectangle) {

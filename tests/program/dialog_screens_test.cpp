@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "util/diagnostics.h"
 #include "dialogs/dialog_template.h"
 #include "pages/load_pages.h"
 #include "pages/page_counter.h"
@@ -24,6 +23,7 @@
 #include "ui/ids.h"
 #include "ui/resource_images.h"
 #include "ui/ui_state.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 namespace {
@@ -331,8 +331,9 @@ TEST_F(DialogScreensTest, BrokenSolveFileGivesItsMessageOnceAndTheScreenOpensWit
         std::string message;
     };
     const Case cases[] = {
-        {"missing", true, std::string("The file ") + solveFileNames[0] + " is missing."},
-        {"not a page file", false, "This is not a huepad page."},
+        // The message, then the title of the page it is about.
+        {"missing", true, std::string("The file ") + solveFileNames[0] + " is missing.\n\nPage: Fish Friends"},
+        {"not a page file", false, "This is not a huepad page.\n\nPage: Fish Friends"},
     };
     const Point yes = Centre(kAskLook.faces[0].rect);
     const Point ok = Centre(kSolutionLook.faces[0].rect);

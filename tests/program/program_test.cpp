@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "util/diagnostics.h"
 #include "app/exit_codes.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
@@ -25,6 +24,7 @@
 #include "pages/page_counter.h"
 #include "platform/audio/software_mixer.h"
 #include "platform/headless/headless_session.h"
+#include "platform/window/dialog.h"
 #include "resources/catalogue.h"
 #include "sound/sound_effects.h"
 #include "tests/common/hostile_files.h"
@@ -34,6 +34,7 @@
 #include "ui/buttons.h"
 #include "ui/resource_images.h"
 #include "ui/ui_state.h"
+#include "util/diagnostics.h"
 
 namespace huepad {
 namespace {
@@ -317,6 +318,107 @@ TEST_F(ProgramTest, EditCursorShowsExactlyOverThePage) {
     backend().mouse_move(controlButtons[0].x + 5, controlButtons[0].y + 5);
     session().run_until_idle();
     EXPECT_EQ(backend().shown_cursor(), arrowCursor);
+}
+
+TEST_F(ProgramTest, ArrowOverEveryDialogAndBoxAndTheCrayonAgainOverThePageAfter) {
+    // Page index 1 without its strip: turning to it brings a message box.
+    fs::remove(topFileNames[1]);
+    StartToFirstPage();
+    const Point on_page{150, 600};  // beside every dialog but the closing screen
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        Point inside;  // a point of the dialog
+        uint32_t close_key;
+        bool back_on_page;  // false: the closing screen, which ends the program
+    };
+    const Case cases[] = {
+        {"About", [&] { backend().type('i'); }, {512, 300}, VK_ESCAPE, true},
+        {"the solution question", [&] { backend().type('s'); }, {512, 300}, VK_ESCAPE, true},
+        {"the solution",
+         [&] {
+             backend().type('s');
+             session().run_until_idle();
+             Click(376 + 64, 465 + 25);  // Yes
+         },
+         {512, 300},
+         VK_ESCAPE,
+         true},
+        {"a message box", [&] { backend().key(VK_DOWN); }, {512, 384}, VK_RETURN, true},
+        {"the settings screen", [&] { backend().key('S', true, true); }, {512, 384}, VK_ESCAPE, true},
+        {"the closing screen", [&] { backend().type('q'); }, {512, 300}, 0, false},
+    };
+    for (const Case& c : cases) {
+        m_boxes.clear();
+        backend().mouse_move(on_page.x, on_page.y);
+        session().run_until_idle();
+        ASSERT_EQ(backend().shown_cursor(), editCursor) << c.name << ": over the page before";
+        c.open();
+        session().run_until_idle();
+        ASSERT_EQ(modal_dialog_depth(), 1) << c.name << " is up";
+        EXPECT_EQ(backend().shown_cursor(), arrowCursor) << c.name << ": the mouse has not moved";
+        backend().mouse_move(c.inside.x, c.inside.y);
+        session().run_until_idle();
+        EXPECT_EQ(backend().shown_cursor(), arrowCursor) << c.name << ": over it";
+        backend().mouse_move(on_page.x, on_page.y);
+        session().run_until_idle();
+        EXPECT_EQ(backend().shown_cursor(), arrowCursor) << c.name << ": over the page beneath it";
+        if (!c.back_on_page) break;
+        Key(c.close_key);
+        ASSERT_EQ(modal_dialog_depth(), 0) << c.name << " is gone";
+        EXPECT_EQ(backend().shown_cursor(), editCursor) << c.name << ": gone, the mouse still over the page";
+    }
+    ASSERT_FALSE(session().ended());
+    EXPECT_EQ(m_boxes.size(), 0u) << "only the closing screen since the box";
+}
+
+TEST_F(ProgramTest, MissingFirstStripShowsTheStripsEmptyBackgroundAndTheBoxNamesThePage) {
+    fs::remove(topFileNames[0]);
+    Start();
+    Key(VK_RETURN);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, std::string("The file ") + topFileNames[0] + " is missing.\n\nPage: Fish Friends");
+    Key(VK_RETURN);  // the box's OK
+    ASSERT_EQ(appState, StatePlaying);
+    ASSERT_EQ(modal_dialog_depth(), 0);
+    int off = 0;
+    Point first{-1, -1};
+    for (int y = kTopLayerTop; y < kTopLayerTop + kTopHeight; ++y)
+        for (int x = kTopLayerLeft; x < kTopLayerLeft + kTopWidth; ++x)
+            if (screen().screen_pixel(x, y) != kEmptyStripColour && off++ == 0) first = {x, y};
+    EXPECT_EQ(off, 0) << "strip pixels not its empty background, the first at " << first.x << ", " << first.y << ": "
+                      << std::hex << screen().screen_pixel(first.x, first.y);
+    // The page itself is there, below the strip.
+    LoadPages pages;
+    pages.InitPalette();
+    ASSERT_TRUE(pages.LoadCOL(colFileNames[0], topFileNames[1]));
+    const Bitmap expected = testing::ExpectedPageScreen(pages, 0, 2001, 2008);
+    EXPECT_EQ(Describe(Compare(90, 138, expected, 90, 138, 844, 540)), "same");
+}
+
+TEST_F(ProgramTest, NoLastErrorIsLoggedAfterDialogsOrASuccessfulSaveOnClose) {
+    struct LogOn {
+        LogOn() { logEnabled = 1; }
+        ~LogOn() { logEnabled = 0; }
+    } log_on;
+    StartToFirstPage();
+    fs::remove(m_dir / "log.txt");
+    backend().type('i');
+    session().run_until_idle();
+    Key(VK_ESCAPE);
+    backend().type('s');
+    session().run_until_idle();
+    Click(376 + 64, 465 + 25);  // Yes
+    Key(VK_ESCAPE);
+    Click(500, 400);  // a fill, so the page is saved on the way out
+    backend().type('q');
+    session().run_until_idle();
+    ClickClosingScreenQuit();
+    ASSERT_TRUE(session().ended());
+    std::ifstream in(m_dir / "log.txt");
+    const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(log.find("LoadPages::SaveBMP " + std::string(colFileNames[0])), std::string::npos) << log;
+    EXPECT_EQ(log.find("LogLastError"), std::string::npos) << log;
 }
 
 TEST_F(ProgramTest, MissingFirstPageIsSkippedForTheNextOfTheRing) {

@@ -5,14 +5,20 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -112,6 +118,47 @@ TEST_F(SingleInstanceTest, LaterCopyAsksTheFirstCopysWindowToComeToTheFront) {
     auto request = asked.get_future();
     ASSERT_EQ(request.wait_for(std::chrono::seconds(2)), std::future_status::ready);
     EXPECT_EQ(request.get(), 4242u) << "the handle the later copy read from the shared cell";
+}
+
+// A peer that sends part of a request and then holds its connection open
+// (a stalled or hostile program of the same user) must neither keep a later
+// copy from being heard nor keep the first copy from stopping at its exit.
+TEST_F(SingleInstanceTest, PeerHoldingHalfARequestBlocksNeitherLaterCopiesNorTheExit) {
+    SingleInstanceGuard first;
+    ASSERT_TRUE(first.TryAcquire(m_name));
+    std::promise<uint32_t> asked;
+    std::atomic<int> heard{0};
+    first.PublishMainWindow(4242, [&](uint32_t window) {
+        if (heard.fetch_add(1) == 0) asked.set_value(window);
+    });
+
+    const auto half_request = [this] {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = SingleInstanceGuard::ListenName(SingleInstanceGuard::LockPath(m_name));
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        EXPECT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), length), 0);
+        EXPECT_EQ(send(fd, "A\x01", 2, MSG_NOSIGNAL), 2);
+        return fd;
+    };
+
+    const int stalled = half_request();
+    EXPECT_EQ(AcquireInChild(), 0);
+    auto request = asked.get_future();
+    ASSERT_EQ(request.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the later copy's request was heard after the stalled one";
+    EXPECT_EQ(request.get(), 4242u);
+
+    // Another stalled peer, whose two bytes the listener has already taken:
+    // stopping must not wait for the rest (a hang here fails by the suite's timeout).
+    const int second = half_request();
+    for (int queued = 1; ioctl(second, SIOCOUTQ, &queued) == 0 && queued > 0;) usleep(1000);
+    first.WithdrawMainWindow();
+    EXPECT_EQ(heard.load(), 1) << "half a request is never taken for one";
+    close(stalled);
+    close(second);
 }
 
 TEST_F(SingleInstanceTest, ForeignFileInPlaceOfTheLockIsNotTrusted) {

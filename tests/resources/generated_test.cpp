@@ -14,6 +14,7 @@
 
 #include "music/midi_file.h"
 #include "pages/load_pages.h"
+#include "pages/page_counter.h"
 #include "pages/palette.h"
 #include "resources/catalogue.h"
 
@@ -375,6 +376,29 @@ TEST(Generator, SameSourcesGiveTheSameBytes) {
     // Pictures, waves, the six pages' three files, the book's twelve pages of four.
     EXPECT_EQ(compared, 31 + 8 + 224 + 38 + 18 + 12 * 4);
     fs::remove_all(out);
+}
+
+// The titles the program names in its messages are the ones the title strip
+// is drawn from, row by row.
+TEST(GeneratedPages, PageTitlesAreTheTitleStripsOwn) {
+    std::ifstream in(fs::path(HUEPAD_SOURCE_DIR) / "resources" / "pages" / "titles.txt");
+    ASSERT_TRUE(in);
+    std::map<int, std::string> by_row;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t space = line.find(' ');
+        ASSERT_NE(space, std::string::npos) << line;
+        by_row[std::stoi(line.substr(0, space))] = line.substr(space + 1);
+    }
+    for (int i = 0; i < kPageCount; ++i) {
+        ASSERT_EQ(by_row.count(pageNumbers[i]), 1u) << "page index " << i;
+        EXPECT_EQ(pageTitles[i], by_row[pageNumbers[i]]) << "page index " << i;
+        for (const char* const* column : {topFileNames, colFileNames, solveFileNames})
+            EXPECT_STREQ(PageTitleOfFile(column[i]), pageTitles[i]) << column[i];
+    }
+    EXPECT_EQ(PageTitleOfFile("p0006a.hpk"), nullptr) << "only the names the program opens";
+    EXPECT_EQ(PageTitleOfFile("SaveK001/p0006d.hpk"), nullptr);
+    EXPECT_EQ(PageTitleOfFile(nullptr), nullptr);
 }
 
 }  // namespace

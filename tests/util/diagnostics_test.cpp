@@ -88,6 +88,26 @@ TEST_F(DiagnosticsTest, LogLastErrorReportsOnlyNonZeroErrors) {
     EXPECT_EQ(log_text(), "12000:  LogLastError: 2: No such file or directory\n");
 }
 
+TEST_F(DiagnosticsTest, LoggingLeavesTheLastErrorAsItWas) {
+    // Both the line written and the file that cannot be opened (a folder in
+    // its place) would change errno on the way.
+    logEnabled = 1;
+    errno = EACCES;
+    EXPECT_EQ(Log("first"), 1);
+    EXPECT_EQ(errno, EACCES);
+    fs::remove("log.txt");
+    fs::create_directory("log.txt");
+    errno = ENOSPC;
+    EXPECT_EQ(Log("second"), 0);
+    EXPECT_EQ(errno, ENOSPC);
+    fs::remove("log.txt");
+    // What a caller does: log the failure, then report its error.
+    errno = ENOSPC;
+    Log("open failed");
+    LogLastError();
+    EXPECT_EQ(log_text(), "12000:  open failed\n12000:  LogLastError: 28: No space left on device\n");
+}
+
 TEST_F(DiagnosticsTest, HuepadLogEnvironmentTurnsLogOn) {
     ::setenv("HUEPAD_LOG", "0", 1);
     InitLogSwitchFromEnvironment();

@@ -367,15 +367,26 @@ TEST_F(XvfbProgramTest, EditCursorShowsExactlyOverThePage) {
         {500, 400, true},  {90, 138, true},   {933, 677, true},  {89, 138, false},  {90, 137, false},
         {934, 677, false}, {933, 678, false}, {500, 100, false}, {345, 720, false},
     };
-    for (const Case& c : cases) {
-        Xdotool("mousemove " + std::to_string(c.x) + " " + std::to_string(c.y));
-        bool edit = !c.edit;
-        for (int i = 0; i < 40 && edit != c.edit; ++i) {
+    const auto edit_shown = [](bool wanted) {
+        bool edit = !wanted;
+        for (int i = 0; i < 40 && edit != wanted; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
             edit = IsEditCursor(x11::CurrentCursor());
         }
-        EXPECT_EQ(edit, c.edit) << "at " << c.x << ", " << c.y;
+        return edit;
+    };
+    for (const Case& c : cases) {
+        Xdotool("mousemove " + std::to_string(c.x) + " " + std::to_string(c.y));
+        EXPECT_EQ(edit_shown(c.edit), c.edit) << "at " << c.x << ", " << c.y;
     }
+    // About over the page: not the crayon while it is up, the crayon again
+    // once it is gone, the mouse not moved.
+    Xdotool("mousemove 150 600");
+    ASSERT_TRUE(edit_shown(true));
+    Xdotool("key i");
+    EXPECT_FALSE(edit_shown(false)) << "About is up";
+    Xdotool("key Escape");
+    EXPECT_TRUE(edit_shown(true)) << "About is gone";
     EXPECT_EQ(QuitThroughTheClosingScreen(program), 0);
 }
 

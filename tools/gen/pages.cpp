@@ -325,7 +325,7 @@ void make_page(Context& ctx, int number) {
     auto strip = std::make_shared<Canvas>(kTopWidth, kTopHeight);
     {
         cairo_t* cr = strip->cr();
-        set_rgb(cr, 0xCFEAFF);
+        set_rgb(cr, kEmptyStripColour);
         cairo_paint(cr);
         Handle painted(styled(svg, key, true), name);
         const int n = static_cast<int>(key.strip.size());
