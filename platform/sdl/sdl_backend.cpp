@@ -640,7 +640,8 @@ private:
         }
         if (!m_stretched || m_stretched->w != shown.width() || m_stretched->h != shown.height()) {
             if (m_stretched) SDL_FreeSurface(m_stretched);
-            m_stretched = SDL_CreateRGBSurfaceWithFormat(0, shown.width(), shown.height(), 32, m_source->format->format);
+            m_stretched =
+                SDL_CreateRGBSurfaceWithFormat(0, shown.width(), shown.height(), 32, m_source->format->format);
             if (!m_stretched) return;
         }
         m_scaler->scale(m_frame.data(), kScreenWidth, static_cast<uint32_t*>(m_stretched->pixels),
@@ -810,7 +811,7 @@ private:
     // Display thread only.
     SDL_Window* m_window = nullptr;
     SDL_Surface* m_source = nullptr;
-    SDL_Surface* m_stretched = nullptr;  // the scaled screen, where the window's format differs
+    SDL_Surface* m_stretched = nullptr;    // the scaled screen, where the window's format differs
     std::optional<ScreenScaler> m_scaler;  // for the window's current size
     // SDL's renderer, where the window has no framebuffer of its own.
     SDL_Renderer* m_renderer = nullptr;

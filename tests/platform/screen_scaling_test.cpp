@@ -180,16 +180,16 @@ TEST(ScreenScaling, ScalingTheChangedAreaOntoTheLastFrameEqualsScalingTheWholeSc
         {1920, 1080}, {1280, 1024}, {2560, 1440}, {800, 600}, {2048, 1600}, {1366, 768},
     };
     const Rect changes[] = {
-        {0, 0, 1, 1},                                          // top left corner
-        {1023, 767, 1024, 768},                                // bottom right corner
-        {1023, 0, 1024, 1},                                    // top right corner
-        {100, 50, 101, 51},                                    // one pixel inside
-        {90, 128, 934, 668},                                   // about the page
-        {0, 300, kScreenWidth, 301},                           // a whole row
-        {511, 0, 512, kScreenHeight},                          // a whole column
-        {1000, 700, 1030, 800},                                // partly off the screen
-        {0, 0, kScreenWidth, kScreenHeight},                   // everything
-        {37, 411, 38, 413},                                    // two rows, one column
+        {0, 0, 1, 1},                         // top left corner
+        {1023, 767, 1024, 768},               // bottom right corner
+        {1023, 0, 1024, 1},                   // top right corner
+        {100, 50, 101, 51},                   // one pixel inside
+        {90, 128, 934, 668},                  // about the page
+        {0, 300, kScreenWidth, 301},          // a whole row
+        {511, 0, 512, kScreenHeight},         // a whole column
+        {1000, 700, 1030, 800},               // partly off the screen
+        {0, 0, kScreenWidth, kScreenHeight},  // everything
+        {37, 411, 38, 413},                   // two rows, one column
     };
     const std::vector<uint32_t> before = NoisyScreen(7);
     for (const auto& [w, h] : displays) {
