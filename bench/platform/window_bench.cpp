@@ -3,7 +3,9 @@
 // 43 buttons around the page), beside the same blit onto a bare surface; the
 // full-screen composition copied to the window; and, when a display is there
 // (run under xvfb-run), what presenting costs the program (the hand-over to
-// the display thread) beside what the display thread spends on it.
+// the display thread) beside what the display thread spends on it; and a
+// frame of the screen scaled to 1920 x 1080 beside one at 1024 x 768, only
+// the changed part beside the whole screen.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
