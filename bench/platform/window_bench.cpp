@@ -3,7 +3,9 @@
 // 43 buttons around the page), beside the same blit onto a bare surface; the
 // full-screen composition copied to the window; and, when a display is there
 // (run under xvfb-run), what presenting costs the program (the hand-over to
-// the display thread) beside what the display thread spends on it.
+// the display thread) beside what the display thread spends on it; and a
+// frame of the screen scaled to 1920 x 1080 beside one at 1024 x 768, only
+// the changed part beside the whole screen.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 
 #include "platform/headless/headless_backend.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/window/screen_scaling.h"
 #include "platform/window/window_system.h"
 #include "util/bitmap_blit.h"
 
@@ -190,6 +193,88 @@ BENCHMARK(BM_DisplayThreadPresent)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The screen's scaling on the display thread: what one frame costs at
+// 1024 x 768 (a copy) and at 1920 x 1080 (smooth, 1.406). Argument 0: the
+// display (0: 1024 x 768, 1: 1920 x 1080); 1: what changed (0: a band of a
+// fill, 844 x 12 of the page; 1: the whole page); 2: 0 only the display
+// pixels showing the change, 1 the whole screen, as when everything is drawn
+// again. Pure arithmetic, no display needed.
+constexpr Rect kFillBand = Rect::from_size(90, 400, 844, 12);
+constexpr Rect kWholePage = Rect::from_size(90, 138, 844, 540);
+
+void BM_ScaleFrame(benchmark::State& state) {
+    const int32_t w = state.range(0) ? 1920 : kScreenWidth;
+    const int32_t h = state.range(0) ? 1080 : kScreenHeight;
+    const Rect changed = state.range(1) ? kWholePage : kFillBand;
+    ScreenScaler scaler(place_screen(w, h));
+    std::vector<uint32_t> screen(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    for (size_t i = 0; i < screen.size(); ++i) screen[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFFu;
+    std::vector<uint32_t> display(static_cast<size_t>(w) * h);
+    const Rect area = state.range(2) ? scaler.placement().shown : scaler.area_of(changed);
+    for (auto _ : state) {
+        screen[static_cast<size_t>(changed.top) * kScreenWidth + changed.left] ^= 0xFFFFFF;
+        scaler.scale(screen.data(), kScreenWidth, display.data(), w, {0, 0}, area);
+        benchmark::DoNotOptimize(display.data());
+    }
+    state.counters["display_pixels"] = static_cast<double>(area.width()) * area.height();
+}
+BENCHMARK(BM_ScaleFrame)
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// One presented frame as the display thread makes it, into a window of the
+// display's size with its own framebuffer: the changed part scaled into the
+// window surface and only that part of the window updated (skipped without a
+// display; run under xvfb-run with a screen of at least 1920 x 1080).
+// Arguments as for BM_ScaleFrame.
+void BM_ScaledFramePresent(benchmark::State& state) {
+    const int32_t w = state.range(0) ? 1920 : kScreenWidth;
+    const int32_t h = state.range(0) ? 1080 : kScreenHeight;
+    const Rect changed = state.range(1) ? kWholePage : kFillBand;
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        state.SkipWithError("no display");
+        return;
+    }
+    SDL_Window* window = SDL_CreateWindow("Huepad K bench", 0, 0, w, h, SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
+    SDL_Surface* target = window ? SDL_GetWindowSurface(window) : nullptr;
+    std::vector<uint32_t> screen(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    for (size_t i = 0; i < screen.size(); ++i) screen[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFFu;
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(screen.data(), kScreenWidth, kScreenHeight, 32,
+                                                             kScreenWidth * 4, SDL_PIXELFORMAT_RGB888);
+    if (!target || !source || target->w != w || target->h != h || target->format->format != SDL_PIXELFORMAT_RGB888) {
+        state.SkipWithError("no window of that size with 32-bit pixels");
+    } else {
+        ScreenScaler scaler(place_screen(w, h));
+        const ScreenPlacement& place = scaler.placement();
+        const Rect area = state.range(2) ? place.shown : scaler.area_of(changed);
+        for (auto _ : state) {
+            screen[static_cast<size_t>(changed.top) * kScreenWidth + changed.left] ^= 0xFFFFFF;
+            if (place.filter == ScaleFilter::Copy) {
+                SDL_Rect src{area.left - place.shown.left, area.top - place.shown.top, area.width(), area.height()};
+                SDL_Rect dst{area.left, area.top, area.width(), area.height()};
+                SDL_BlitSurface(source, &src, target, &dst);
+            } else {
+                scaler.scale(screen.data(), kScreenWidth, static_cast<uint32_t*>(target->pixels), target->pitch / 4,
+                             {0, 0}, area);
+            }
+            const SDL_Rect shown{area.left, area.top, area.width(), area.height()};
+            SDL_UpdateWindowSurfaceRects(window, &shown, 1);
+            SDL_PumpEvents();
+        }
+    }
+    if (source) SDL_FreeSurface(source);
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK(BM_ScaledFramePresent)
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 

@@ -13,6 +13,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/headless/headless_backend.h"
@@ -578,12 +579,11 @@ private:
     }
 
     // Copies the frame into the window's own framebuffer (shared memory under
-    // X) and shows it: at 1024 x 768 only the part that changed since the
-    // last frame; on any other window size scaled as large as fits (sharp
-    // for whole-number factors, smooth otherwise) and centred, with the
-    // margins painted from the margin art. The margins change only with the
-    // window's size, the art or an expose, so most frames update just the
-    // screen's own rectangle.
+    // X) and shows it: only the part that changed since the last frame, at
+    // 1024 x 768 as it is, on any other window size scaled (sharp for
+    // whole-number factors, smooth otherwise) and centred, with the margins
+    // painted from the margin art. The margins change only with the window's
+    // size, the art or an expose; then the whole window is drawn again.
     void render_framebuffer(const Rect& area) {
         SDL_Surface* target = SDL_GetWindowSurface(m_window);
         if (!target || !m_source) return;
@@ -598,50 +598,57 @@ private:
             m_last_h = target->h;
             whole_window = true;
         }
-        if (!whole_window && place.filter == ScaleFilter::Copy) {
-            if (area.empty()) return;
-            SDL_Rect src{area.left, area.top, area.width(), area.height()};
-            SDL_Rect dst{place.shown.left + area.left, place.shown.top + area.top, area.width(), area.height()};
+        if (place.filter == ScaleFilter::Copy) {
+            const Rect part = whole_window ? Rect{0, 0, kScreenWidth, kScreenHeight} : area;
+            if (part.empty()) return;
+            SDL_Rect src{part.left, part.top, part.width(), part.height()};
+            SDL_Rect dst{place.shown.left + part.left, place.shown.top + part.top, part.width(), part.height()};
             const SDL_Rect shown = dst;
             SDL_BlitSurface(m_source, &src, target, &dst);
-            SDL_UpdateWindowSurfaceRects(m_window, &shown, 1);
+            if (whole_window) {
+                SDL_UpdateWindowSurface(m_window);
+            } else {
+                SDL_UpdateWindowSurfaceRects(m_window, &shown, 1);
+            }
             return;
         }
-        SDL_Rect dst{place.shown.left, place.shown.top, place.shown.width(), place.shown.height()};
-        switch (place.filter) {
-            case ScaleFilter::Copy:
-                SDL_BlitSurface(m_source, nullptr, target, &dst);
-                break;
-            case ScaleFilter::Sharp:
-                SDL_BlitScaled(m_source, nullptr, target, &dst);
-                break;
-            case ScaleFilter::Smooth:
-                stretch_smooth(target, dst);
-                break;
+        if (!m_scaler || m_scaler->placement().shown != place.shown || m_scaler->placement().filter != place.filter) {
+            m_scaler.emplace(place);
         }
+        const Rect part = whole_window ? place.shown : m_scaler->area_of(area);
+        if (part.empty()) return;
+        scale_into(target, part);
+        const SDL_Rect shown{part.left, part.top, part.width(), part.height()};
         if (whole_window) {
             SDL_UpdateWindowSurface(m_window);
         } else {
-            SDL_UpdateWindowSurfaceRects(m_window, &dst, 1);
+            SDL_UpdateWindowSurfaceRects(m_window, &shown, 1);
         }
     }
 
-    // Bilinear scaling of the frame into `dst` of the window surface; through a
-    // surface of the frame's own format when the window's differs.
-    void stretch_smooth(SDL_Surface* target, SDL_Rect dst) {
+    // Scales the frame into `part` of the window surface (window pixels):
+    // straight in when the window's pixels are the frame's, else through a
+    // surface of the screen's shown size in the frame's format.
+    void scale_into(SDL_Surface* target, const Rect& part) {
+        const Rect& shown = m_scaler->placement().shown;
         if (target->format->format == m_source->format->format) {
-            if (SDL_SoftStretchLinear(m_source, nullptr, target, &dst) == 0) return;
-        } else {
-            if (!m_stretched || m_stretched->w != dst.w || m_stretched->h != dst.h) {
-                if (m_stretched) SDL_FreeSurface(m_stretched);
-                m_stretched = SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, 32, m_source->format->format);
-            }
-            if (m_stretched && SDL_SoftStretchLinear(m_source, nullptr, m_stretched, nullptr) == 0) {
-                SDL_BlitSurface(m_stretched, nullptr, target, &dst);
-                return;
-            }
+            if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+            m_scaler->scale(m_frame.data(), kScreenWidth, static_cast<uint32_t*>(target->pixels), target->pitch / 4,
+                            {0, 0}, part);
+            if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+            return;
         }
-        SDL_BlitScaled(m_source, nullptr, target, &dst);  // nearest, rather than nothing
+        if (!m_stretched || m_stretched->w != shown.width() || m_stretched->h != shown.height()) {
+            if (m_stretched) SDL_FreeSurface(m_stretched);
+            m_stretched =
+                SDL_CreateRGBSurfaceWithFormat(0, shown.width(), shown.height(), 32, m_source->format->format);
+            if (!m_stretched) return;
+        }
+        m_scaler->scale(m_frame.data(), kScreenWidth, static_cast<uint32_t*>(m_stretched->pixels),
+                        m_stretched->pitch / 4, {shown.left, shown.top}, part);
+        SDL_Rect src{part.left - shown.left, part.top - shown.top, part.width(), part.height()};
+        SDL_Rect dst{part.left, part.top, part.width(), part.height()};
+        SDL_BlitSurface(m_stretched, &src, target, &dst);
     }
 
     // The margin art at the screen's scale round `place`, through a surface
@@ -804,7 +811,8 @@ private:
     // Display thread only.
     SDL_Window* m_window = nullptr;
     SDL_Surface* m_source = nullptr;
-    SDL_Surface* m_stretched = nullptr;
+    SDL_Surface* m_stretched = nullptr;    // the scaled screen, where the window's format differs
+    std::optional<ScreenScaler> m_scaler;  // for the window's current size
     // SDL's renderer, where the window has no framebuffer of its own.
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;         // the screen, 1024 x 768

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/window/window_system.h"
 
@@ -25,7 +30,174 @@ uint32_t blend(uint32_t a, uint32_t b, double t) {
     return out;
 }
 
+// Two pixels mixed byte by byte, `weight` 256ths of the second; two bytes
+// travel together in one word (neither can carry into the other).
+uint32_t lerp(uint32_t a, uint32_t b, uint32_t weight) {
+    const uint32_t keep = 256 - weight;
+    const uint32_t rb = (((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight + 0x800080u) >> 8) & 0xFF00FFu;
+    const uint32_t ag = ((((a >> 8) & 0xFF00FFu) * keep + ((b >> 8) & 0xFF00FFu) * weight + 0x800080u)) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+// out[i] = lerp(a[i], b[i], weight of pixel i): `weights` holds each pixel's
+// weight four times (once per byte) or, with `one_weight`, one weight for all.
+// Sixteen bytes at a time where SSE2 is there; the same sums either way.
+void mix(const uint32_t* a, const uint32_t* b, const uint16_t* weights, uint16_t one_weight, uint32_t* out, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i one = _mm_set1_epi16(static_cast<int16_t>(one_weight));
+    auto mix8 = [&](__m128i x, __m128i y, __m128i w) {
+        const __m128i sum =
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(x, _mm_sub_epi16(full, w)), _mm_mullo_epi16(y, w)), half);
+        return _mm_srli_epi16(sum, 8);
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        __m128i w_lo = one;
+        __m128i w_hi = one;
+        if (weights) {
+            w_lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 4 * i));
+            w_hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 4 * i + 8));
+        }
+        const __m128i lo = mix8(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero), w_lo);
+        const __m128i hi = mix8(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero), w_hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) out[i] = lerp(a[i], b[i], weights ? weights[4 * i] : one_weight);
+}
+
 }  // namespace
+
+ScreenScaler::ScreenScaler(const ScreenPlacement& place)
+    : m_place(place),
+      m_smooth(place.filter == ScaleFilter::Smooth),
+      m_columns(taps(place.shown.width(), kScreenWidth, m_smooth)),
+      m_rows(taps(place.shown.height(), kScreenHeight, m_smooth)) {
+    m_column_weights.reserve(m_columns.size() * 4);
+    for (const Tap& t : m_columns) m_column_weights.insert(m_column_weights.end(), 4, static_cast<uint16_t>(t.weight));
+}
+
+std::vector<ScreenScaler::Tap> ScreenScaler::taps(int32_t shown, int32_t screen, bool smooth) {
+    std::vector<Tap> out(static_cast<size_t>(std::max(shown, 0)));
+    const int64_t den = 2 * int64_t{shown};
+    for (int32_t i = 0; i < shown; ++i) {
+        if (!smooth) {
+            // The screen pixel under the display pixel's centre.
+            const int32_t s = std::clamp(floor_div((2 * int64_t{i} + 1) * screen, den), 0, screen - 1);
+            out[static_cast<size_t>(i)] = {s, s, 0};
+            continue;
+        }
+        // The centre (i + 0.5) * screen / shown - 0.5 in screen pixels, as
+        // a whole part and 256ths, exactly.
+        const int64_t num = (2 * int64_t{i} + 1) * screen - shown;
+        const int32_t whole = floor_div(num, den);
+        const int64_t rest = num - int64_t{whole} * den;
+        const auto weight = static_cast<uint32_t>((rest * 256 + shown) / den);
+        if (whole < 0) {
+            out[static_cast<size_t>(i)] = {0, 0, 0};
+        } else if (whole >= screen - 1) {
+            out[static_cast<size_t>(i)] = {screen - 1, screen - 1, 0};
+        } else {
+            out[static_cast<size_t>(i)] = {whole, whole + 1, weight};
+        }
+    }
+    return out;
+}
+
+std::pair<int32_t, int32_t> ScreenScaler::span(const std::vector<Tap>& taps, int32_t from, int32_t to) {
+    // Both sides of the taps only grow along the display.
+    const auto lo = std::partition_point(taps.begin(), taps.end(), [from](const Tap& t) { return t.second < from; });
+    const auto hi = std::partition_point(lo, taps.end(), [to](const Tap& t) { return t.first < to; });
+    return {static_cast<int32_t>(lo - taps.begin()), static_cast<int32_t>(hi - taps.begin())};
+}
+
+Rect ScreenScaler::area_of(const Rect& changed) const {
+    const Rect c = changed.intersect({0, 0, kScreenWidth, kScreenHeight});
+    if (c.empty()) return {};
+    const auto [left, right] = span(m_columns, c.left, c.right);
+    const auto [top, bottom] = span(m_rows, c.top, c.bottom);
+    const Rect out{left, top, right, bottom};
+    if (out.empty()) return {};
+    return out.offset(m_place.shown.left, m_place.shown.top);
+}
+
+void ScreenScaler::blend_row(const uint32_t* screen_row, int32_t x0, int32_t x1, uint32_t* out) {
+    const auto width = static_cast<size_t>(x1 - x0);
+    const Tap* tap = m_columns.data() + x0;
+    for (size_t i = 0; i < width; ++i) {
+        m_left[i] = screen_row[tap[i].first];
+        m_right[i] = screen_row[tap[i].second];
+    }
+    mix(m_left.data(), m_right.data(), m_column_weights.data() + 4 * static_cast<size_t>(x0), 0, out, width);
+}
+
+void ScreenScaler::scale(const uint32_t* screen, int32_t screen_stride, uint32_t* display, int32_t display_stride,
+                         Point origin, const Rect& area) {
+    const Rect& shown = m_place.shown;
+    const Rect a = area.intersect(shown);
+    if (a.empty()) return;
+    const int32_t x0 = a.left - shown.left;
+    const int32_t x1 = a.right - shown.left;
+    const auto width = static_cast<size_t>(x1 - x0);
+    auto out_row = [&](int32_t y) {
+        return display + static_cast<ptrdiff_t>(y - origin.y) * display_stride + (a.left - origin.x);
+    };
+    auto screen_row = [&](int32_t row) { return screen + static_cast<ptrdiff_t>(row) * screen_stride; };
+
+    if (!m_smooth) {
+        int32_t last = -1;
+        for (int32_t y = a.top; y < a.bottom; ++y) {
+            uint32_t* out = out_row(y);
+            const int32_t row = m_rows[static_cast<size_t>(y - shown.top)].first;
+            if (row == last) {
+                // The display row below another of the same screen row.
+                std::memcpy(out, out_row(y - 1), width * sizeof(uint32_t));
+                continue;
+            }
+            const uint32_t* in = screen_row(row);
+            const Tap* tap = m_columns.data() + x0;
+            for (size_t i = 0; i < width; ++i) out[i] = in[tap[i].first];
+            last = row;
+        }
+        return;
+    }
+
+    // Each screen row is scaled sideways once and kept while display rows
+    // still mix it.
+    m_near.resize(width);
+    m_far.resize(width);
+    m_left.resize(width);
+    m_right.resize(width);
+    int32_t near_row = -1;
+    int32_t far_row = -1;
+    for (int32_t y = a.top; y < a.bottom; ++y) {
+        const Tap& tap = m_rows[static_cast<size_t>(y - shown.top)];
+        if (near_row != tap.first) {
+            if (far_row == tap.first) {
+                std::swap(m_near, m_far);
+                std::swap(near_row, far_row);
+            } else {
+                blend_row(screen_row(tap.first), x0, x1, m_near.data());
+                near_row = tap.first;
+            }
+        }
+        uint32_t* out = out_row(y);
+        if (tap.weight == 0 || tap.second == tap.first) {
+            std::memcpy(out, m_near.data(), width * sizeof(uint32_t));
+            continue;
+        }
+        if (far_row != tap.second) {
+            blend_row(screen_row(tap.second), x0, x1, m_far.data());
+            far_row = tap.second;
+        }
+        mix(m_near.data(), m_far.data(), nullptr, static_cast<uint16_t>(tap.weight), out, width);
+    }
+}
 
 ScreenPlacement place_screen(int32_t width, int32_t height) {
     ScreenPlacement p;

@@ -9,6 +9,7 @@
 // Plain arithmetic over pixel buffers, no SDL: the SDL back end calls it on
 // its display thread, tests call it directly.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/window/geometry.h"
@@ -48,6 +49,52 @@ struct MarginArt {
         return width > 0 && height > 0 && edge_rows > 0 && edge_rows <= height &&
                pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height);
     }
+};
+
+// Scales the screen onto its place on the display, all of it or only the
+// display pixels that show a changed part of it. Every display pixel is worked
+// out from its own position alone (sharp and copy: the screen pixel under its
+// centre, as display_to_screen finds it; smooth: bilinear between the four
+// screen pixels round its centre, edges clamped), so scaling only the pixels
+// `area_of` gives onto the last frame gives exactly the whole-screen result.
+// One per placement; not shared between threads (it keeps scratch rows).
+class ScreenScaler {
+public:
+    explicit ScreenScaler(const ScreenPlacement& place);
+
+    const ScreenPlacement& placement() const { return m_place; }
+
+    // The display pixels that show any of the screen pixels in `changed`
+    // (screen coordinates); empty when `changed` is.
+    Rect area_of(const Rect& changed) const;
+
+    // Writes the display pixels of `area` (display coordinates, cut to where
+    // the screen shows) from `screen` (1024 x 768, rows `screen_stride`
+    // pixels apart, 0x00RRGGBB). `display` holds display pixel `origin` at
+    // its start, rows `display_stride` pixels apart; it must cover `area`.
+    void scale(const uint32_t* screen, int32_t screen_stride, uint32_t* display, int32_t display_stride, Point origin,
+               const Rect& area);
+
+private:
+    struct Tap {
+        int32_t first;    // the screen column (row) on the near side
+        int32_t second;   // the one on the far side (the same at edges)
+        uint32_t weight;  // of `second`, in 256ths
+    };
+    static std::vector<Tap> taps(int32_t shown, int32_t screen, bool smooth);
+    // The range of display offsets whose taps touch [from, to).
+    static std::pair<int32_t, int32_t> span(const std::vector<Tap>& taps, int32_t from, int32_t to);
+    void blend_row(const uint32_t* screen_row, int32_t x0, int32_t x1, uint32_t* out);
+
+    ScreenPlacement m_place;
+    bool m_smooth = false;
+    std::vector<Tap> m_columns;
+    std::vector<Tap> m_rows;
+    std::vector<uint32_t> m_near;            // scratch: a screen row scaled sideways
+    std::vector<uint32_t> m_far;             // and the row below it
+    std::vector<uint16_t> m_column_weights;  // each column's weight, once per byte
+    std::vector<uint32_t> m_left;            // scratch: the pixels a row mixes
+    std::vector<uint32_t> m_right;
 };
 
 // The art's colour at screen coordinates (x, y), which may lie off the screen.

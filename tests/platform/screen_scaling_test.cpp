@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/window/window_system.h"
@@ -130,6 +134,151 @@ TEST(ScreenScaling, MarginsArePaintedAroundTheScreenOnly) {
                 }
                 ASSERT_EQ(got, want) << c.width << "x" << c.height << " at " << x << ", " << y;
             }
+        }
+    }
+}
+
+constexpr uint32_t kUnset = 0xABCDEF;  // what no scaling wrote
+
+// A screen of unrelated pixels, so any pixel mixed from the wrong place shows.
+std::vector<uint32_t> NoisyScreen(uint32_t seed) {
+    std::vector<uint32_t> px(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    uint32_t v = seed | 1u;
+    for (uint32_t& p : px) {
+        v ^= v << 13;
+        v ^= v >> 17;
+        v ^= v << 5;
+        p = v & 0xFFFFFFu;
+    }
+    return px;
+}
+
+struct Display {
+    int32_t width, height;
+    std::vector<uint32_t> px;
+    Display(int32_t w, int32_t h) : width(w), height(h), px(static_cast<size_t>(w) * h, kUnset) {}
+    uint32_t at(int32_t x, int32_t y) const { return px[static_cast<size_t>(y) * width + x]; }
+};
+
+// Where two displays differ first, or "" when they do not.
+std::string FirstDifference(const Display& got, const Display& want) {
+    for (int32_t y = 0; y < want.height; ++y) {
+        for (int32_t x = 0; x < want.width; ++x) {
+            if (got.at(x, y) != want.at(x, y)) {
+                char buf[96];
+                std::snprintf(buf, sizeof buf, "at %d, %d: %06x, whole screen gives %06x", x, y, got.at(x, y),
+                              want.at(x, y));
+                return buf;
+            }
+        }
+    }
+    return "";
+}
+
+TEST(ScreenScaling, ScalingTheChangedAreaOntoTheLastFrameEqualsScalingTheWholeScreen) {
+    const std::pair<int32_t, int32_t> displays[] = {
+        {1920, 1080}, {1280, 1024}, {2560, 1440}, {800, 600}, {2048, 1600}, {1366, 768},
+    };
+    const Rect changes[] = {
+        {0, 0, 1, 1},                         // top left corner
+        {1023, 767, 1024, 768},               // bottom right corner
+        {1023, 0, 1024, 1},                   // top right corner
+        {100, 50, 101, 51},                   // one pixel inside
+        {90, 128, 934, 668},                  // about the page
+        {0, 300, kScreenWidth, 301},          // a whole row
+        {511, 0, 512, kScreenHeight},         // a whole column
+        {1000, 700, 1030, 800},               // partly off the screen
+        {0, 0, kScreenWidth, kScreenHeight},  // everything
+        {37, 411, 38, 413},                   // two rows, one column
+    };
+    const std::vector<uint32_t> before = NoisyScreen(7);
+    for (const auto& [w, h] : displays) {
+        ScreenScaler scaler(place_screen(w, h));
+        const Rect shown = scaler.placement().shown;
+        Display last(w, h);
+        scaler.scale(before.data(), kScreenWidth, last.px.data(), w, {0, 0}, shown);
+        for (const Rect& change : changes) {
+            std::vector<uint32_t> after = before;
+            const std::vector<uint32_t> other = NoisyScreen(11);
+            const Rect c = change.intersect({0, 0, kScreenWidth, kScreenHeight});
+            for (int32_t y = c.top; y < c.bottom; ++y) {
+                for (int32_t x = c.left; x < c.right; ++x) {
+                    after[static_cast<size_t>(y) * kScreenWidth + x] = other[static_cast<size_t>(y) * kScreenWidth + x];
+                }
+            }
+            Display whole(w, h);
+            scaler.scale(after.data(), kScreenWidth, whole.px.data(), w, {0, 0}, shown);
+
+            const Rect area = scaler.area_of(change);
+            ASSERT_FALSE(area.empty());
+            ASSERT_EQ(area.intersect(shown), area) << w << "x" << h;
+            Display partial = last;
+            scaler.scale(after.data(), kScreenWidth, partial.px.data(), w, {0, 0}, area);
+            EXPECT_EQ(FirstDifference(partial, whole), "")
+                << w << "x" << h << ", changed " << change.left << "," << change.top << " - " << change.right << ","
+                << change.bottom;
+        }
+        EXPECT_TRUE(scaler.area_of({}).empty());
+        EXPECT_TRUE(scaler.area_of({2000, 0, 2100, 10}).empty());
+    }
+}
+
+TEST(ScreenScaling, ScalingIntoABufferOfTheShownRectangleAloneGivesTheSamePixels) {
+    const std::vector<uint32_t> screen = NoisyScreen(3);
+    ScreenScaler scaler(place_screen(1920, 1080));
+    const Rect shown = scaler.placement().shown;
+    Display full(1920, 1080);
+    scaler.scale(screen.data(), kScreenWidth, full.px.data(), 1920, {0, 0}, shown);
+    Display own(shown.width(), shown.height());
+    const Rect area = scaler.area_of({200, 100, 300, 180});
+    scaler.scale(screen.data(), kScreenWidth, own.px.data(), own.width, {shown.left, shown.top}, area);
+    for (int32_t y = 0; y < own.height; ++y) {
+        for (int32_t x = 0; x < own.width; ++x) {
+            const bool inside = area.contains({x + shown.left, y + shown.top});
+            ASSERT_EQ(own.at(x, y), inside ? full.at(x + shown.left, y + shown.top) : kUnset) << x << ", " << y;
+        }
+    }
+}
+
+// Smooth scaling mixes the four screen pixels round each display pixel's
+// centre by distance; whole-number factors repeat each pixel as a square.
+TEST(ScreenScaling, SmoothIsBilinearAroundPixelCentresAndSharpMakesEvenSquares) {
+    const std::vector<uint32_t> screen = NoisyScreen(5);
+    auto src = [&](int32_t x, int32_t y, int shift) {
+        x = std::clamp(x, 0, kScreenWidth - 1);
+        y = std::clamp(y, 0, kScreenHeight - 1);
+        return static_cast<double>((screen[static_cast<size_t>(y) * kScreenWidth + x] >> shift) & 0xFF);
+    };
+    for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{800, 600}}) {
+        ScreenScaler scaler(place_screen(w, h));
+        const ScreenPlacement& p = scaler.placement();
+        Display d(w, h);
+        scaler.scale(screen.data(), kScreenWidth, d.px.data(), w, {0, 0}, p.shown);
+        for (int32_t y = p.shown.top; y < p.shown.bottom; y += 7) {
+            for (int32_t x = p.shown.left; x < p.shown.right; x += 3) {
+                const double fx = (x + 0.5 - p.shown.left) * kScreenWidth / p.shown.width() - 0.5;
+                const double fy = (y + 0.5 - p.shown.top) * kScreenHeight / p.shown.height() - 0.5;
+                const auto x0 = static_cast<int32_t>(std::floor(fx));
+                const auto y0 = static_cast<int32_t>(std::floor(fy));
+                const double tx = fx - x0, ty = fy - y0;
+                for (int shift = 0; shift <= 16; shift += 8) {
+                    const double want = (src(x0, y0, shift) * (1 - tx) + src(x0 + 1, y0, shift) * tx) * (1 - ty) +
+                                        (src(x0, y0 + 1, shift) * (1 - tx) + src(x0 + 1, y0 + 1, shift) * tx) * ty;
+                    const double got = (d.at(x, y) >> shift) & 0xFF;
+                    ASSERT_NEAR(got, want, 2.0) << w << "x" << h << " at " << x << ", " << y << " channel " << shift;
+                }
+            }
+        }
+    }
+    ScreenScaler sharp(place_screen(2048, 1600));
+    const Rect shown = sharp.placement().shown;
+    ASSERT_EQ(sharp.placement().filter, ScaleFilter::Sharp);
+    Display d(2048, 1600);
+    sharp.scale(screen.data(), kScreenWidth, d.px.data(), 2048, {0, 0}, shown);
+    for (int32_t y = shown.top; y < shown.bottom; ++y) {
+        for (int32_t x = shown.left; x < shown.right; ++x) {
+            const int32_t sx = (x - shown.left) / 2, sy = (y - shown.top) / 2;
+            ASSERT_EQ(d.at(x, y), screen[static_cast<size_t>(sy) * kScreenWidth + sx]) << x << ", " << y;
         }
     }
 }
