@@ -141,7 +141,13 @@ std::optional<std::filesystem::path> locate_resource_folder(const std::filesyste
     std::error_code ec;
     const std::filesystem::path beside = exe_dir / "resources";
     if (std::filesystem::is_directory(beside, ec)) return beside;
-    const std::filesystem::path shared = exe_dir.parent_path() / "share" / "huepad-k" / "resources";
+    // Installed: the program lies in <prefix>/libexec/huepad-k (or, in older
+    // layouts, <prefix>/bin), the resources in <prefix>/share/huepad-k.
+    const std::filesystem::path prefix =
+        exe_dir.filename() == "huepad-k" && exe_dir.parent_path().filename() == "libexec"
+            ? exe_dir.parent_path().parent_path()
+            : exe_dir.parent_path();
+    const std::filesystem::path shared = prefix / "share" / "huepad-k" / "resources";
     if (std::filesystem::is_directory(shared, ec)) return shared;
     return std::nullopt;
 }

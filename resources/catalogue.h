@@ -67,8 +67,9 @@ const CatalogueEntry* find_icon(std::string_view name);    // "HPDIcon"
 const CatalogueEntry* find_cursor(std::string_view name);  // "EditCursor"
 
 // The resource folder for an executable in exe_dir: exe_dir/resources when it
-// is a folder, else exe_dir/../share/huepad-k/resources when that is one;
-// nothing otherwise.
+// is a folder, else <prefix>/share/huepad-k/resources when that is one, the
+// prefix being exe_dir/../.. for <prefix>/libexec/huepad-k and exe_dir/..
+// otherwise; nothing otherwise.
 std::optional<std::filesystem::path> locate_resource_folder(const std::filesystem::path& exe_dir);
 
 // The folder used by path_of and read_resource: the one set explicitly, else

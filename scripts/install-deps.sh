@@ -17,12 +17,13 @@ packages=(
 if [ "${1:-}" = "--test" ]; then
   # What the tests drive the real program with: an X server, input, screenshots,
   # a print service with a PDF printer, and a compiler for the fuzz targets;
-  # the validators of the menu entry and the software centre's entry; a
-  # Wayland compositor to run the program on SDL's Wayland driver.
+  # the validators of the menu entry and the software centre's entry;
+  # lintian, which checks the package as a distribution would; a Wayland
+  # compositor to run the program on SDL's Wayland driver.
   packages+=(xvfb xauth xdotool x11-utils imagemagick cups cups-client weston
              printer-driver-cups-pdf ghostscript poppler-utils clang libclang-rt-14-dev
              fonts-wqy-microhei   # a CJK face, for the test of text that falls back to one
-             libxfixes-dev desktop-file-utils appstream)
+             libxfixes-dev desktop-file-utils appstream lintian)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -5,12 +5,12 @@
 # already there (a child's colouring) is never overwritten.
 #
 # Works from the build tree (scripts/launch.sh next to build/) and installed
-# (<prefix>/bin/huepad-k next to <prefix>/bin/huepad and
-# <prefix>/share/huepad-k/pristine).
+# (<prefix>/bin/huepad-k, with the program in <prefix>/libexec/huepad-k/huepad
+# and the pages in <prefix>/share/huepad-k/pristine).
 set -euo pipefail
 here="$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")" && pwd)"
-if [ -x "$here/huepad" ] && [ -d "$here/../share/huepad-k/pristine" ]; then
-  program="$here/huepad"
+if [ -x "$here/../libexec/huepad-k/huepad" ] && [ -d "$here/../share/huepad-k/pristine" ]; then
+  program="$here/../libexec/huepad-k/huepad"
   pristine="$here/../share/huepad-k/pristine"
 elif [ -x "$here/../build/huepad" ] && [ -d "$here/../build/pristine" ]; then
   program="$here/../build/huepad"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # What a parent does with the package, on this machine: installs
 # build/huepad-k_<version>_<arch>.deb with apt-get (so its dependency names
-# must resolve), starts huepad-k under Xvfb from a fresh HOME, goes on from the
-# intro screen, colours a region of the first page, ends the program, finds
-# the page saved in ~/.local/share/huepad-k, then removes the package and
-# finds none of its files left. Needs root; run by scripts/test.sh after the
+# must resolve), finds only huepad-k and huepad-tool on the PATH and the two
+# programs hardened, starts huepad-k under Xvfb from a fresh HOME, goes on
+# from the intro screen, colours a region of the first page, ends the program
+# (nothing printed on the terminal), finds the page saved in
+# ~/.local/share/huepad-k, then removes the package and finds none of its
+# files left. Needs root; run by scripts/test.sh after the
 # tests (which build the package) on a CI machine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -34,6 +36,20 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$
 installed=1
 dpkg -L huepad-k >"$work/files.txt"
 command -v huepad-k >/dev/null || { echo "FAIL: huepad-k is not on the PATH"; exit 1; }
+# The internal program is not for typing: it lives out of the PATH.
+if command -v huepad >/dev/null; then echo "FAIL: huepad is on the PATH ($(command -v huepad))"; exit 1; fi
+[ -x /usr/libexec/huepad-k/huepad ] || { echo "FAIL: no /usr/libexec/huepad-k/huepad"; exit 1; }
+# The distribution's hardening, as installed: position-independent, RELRO
+# bound at start, stack protector, fortified calls.
+for program in /usr/libexec/huepad-k/huepad /usr/bin/huepad-tool; do
+  grep -qE 'Type:[[:space:]]+DYN' <<<"$(readelf -h "$program")" || { echo "FAIL: $program is not PIE"; exit 1; }
+  grep -q GNU_RELRO <<<"$(readelf -lW "$program")" || { echo "FAIL: $program has no RELRO"; exit 1; }
+  grep -qE 'BIND_NOW|FLAGS_1.*NOW' <<<"$(readelf -dW "$program")" || { echo "FAIL: $program is not bound now"; exit 1; }
+  # (Read whole first: grep -q leaving early would fail the pipe.)
+  symbols="$(readelf --dyn-syms -W "$program")"
+  grep -q __stack_chk_fail <<<"$symbols" || { echo "FAIL: $program: no stack protector"; exit 1; }
+  grep -qE '__[a-z_]+_chk' <<<"$symbols" || { echo "FAIL: $program: no fortified calls"; exit 1; }
+done
 
 # A region of the first page to colour: the first point the tool can fill,
 # filled with the colour the program starts with (code 29), gives the page
@@ -59,7 +75,7 @@ set -euo pipefail
 work="$1"; x="$2"; y="$3"
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
 unset XDG_DATA_HOME
-huepad-k >"$work/program.log" 2>&1 &
+huepad-k >"$work/program.log" 2>"$work/program.err" &
 pid=$!
 for _ in $(seq 100); do xdotool search --name '^Huepad K$' >/dev/null 2>&1 && break; sleep 0.1; done
 sleep 1.5
@@ -95,6 +111,11 @@ elif ! cmp -s "$saved" "$work/expected.hpk"; then
   echo "FAIL: the saved first page is not the page with the region at ($point) coloured"; failures=$((failures + 1))
 fi
 [ -f "$data/HPDK.mid" ] || { echo "FAIL: no music copied to $data"; failures=$((failures + 1)); }
+# A normal start and end say nothing on the terminal.
+if [ -s "$work/program.log" ] || [ -s "$work/program.err" ]; then
+  echo "FAIL: the program printed on the terminal:"; cat "$work/program.log" "$work/program.err"
+  failures=$((failures + 1))
+fi
 
 DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq huepad-k >/dev/null
 installed=0
@@ -105,7 +126,7 @@ done <"$work/files.txt"
 [ ! -e /usr/share/huepad-k ] || { echo "FAIL: /usr/share/huepad-k left after removal"; failures=$((failures + 1)); }
 
 if [ "$failures" -gt 0 ]; then
-  echo "program output:"; cat "$work/program.log" || true
+  echo "program output:"; cat "$work/program.log" "$work/program.err" || true
   exit 1
 fi
 echo "package-install-check: installed, coloured and saved at ($point), removed without a trace"

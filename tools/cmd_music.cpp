@@ -68,8 +68,8 @@ public:
 };
 
 int run_midi_render(int argc, char** args) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: huepad-tool midi-render FILE OUT.wav SECONDS\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: huepad-tool midi-render FILE OUT.wav SECONDS [SOUNDFONT]\n");
         return 2;
     }
     const std::string path = args[0];
@@ -93,7 +93,7 @@ int run_midi_render(int argc, char** args) {
     music::VirtualTimer timer;
     TimerClock clock(timer);
     midi::BuiltInSynth synth(kRate, 0, &clock);
-    const std::string font = midi::BuiltInSynth::find_soundfont();
+    const std::string font = argc == 4 ? std::string(args[3]) : midi::BuiltInSynth::find_soundfont();
     if (!synth.load_soundfont(font)) {
         std::fprintf(stderr, "midi-render: no SoundFont for the built-in synthesizer (%s)\n",
                      font.empty() ? "none found" : font.c_str());
@@ -138,7 +138,7 @@ int run_midi_render(int argc, char** args) {
 }
 
 ToolCommandRegistration g_check{{"midi-check", "FILE", &run_midi_check}};
-ToolCommandRegistration g_render{{"midi-render", "FILE OUT.wav SECONDS", &run_midi_render}};
+ToolCommandRegistration g_render{{"midi-render", "FILE OUT.wav SECONDS [SOUNDFONT]", &run_midi_render}};
 
 }  // namespace
 }  // namespace huepad::tool

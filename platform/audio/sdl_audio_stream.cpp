@@ -8,6 +8,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/library_messages/library_messages.h"
 #include "util/diagnostics.h"
 
 namespace huepad::audio {
@@ -33,6 +34,9 @@ bool driver_worth_trying(const char* name) {
 }  // namespace
 
 SdlAudioStream::SdlAudioStream() {
+    // The sound servers' and the ALSA library's complaints about devices
+    // that are not there go to the log, not to the terminal.
+    const platform::LibraryMessagesToLog library_messages("SdlAudioStream");
     if (std::getenv("SDL_AUDIODRIVER")) {
         // Asked for by name (the disk driver in tests, a user's choice): SDL
         // picks it; fall back only if it fails.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "platform/midi/synth_messages.h"
 
@@ -13,7 +14,12 @@ namespace huepad::midi {
 
 namespace {
 
-constexpr const char* kDebianSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+// Debian's folder of SoundFonts; default-GM.sf2 there is the alternative
+// every General MIDI SoundFont package can provide, the one the system's
+// administrator chose.
+constexpr const char* kSystemSoundFontDir = "/usr/share/sounds/sf2";
+constexpr const char* kDefaultSoundFontName = "default-GM.sf2";
+// The one the program is tested with and its package prefers.
 constexpr const char* kSoundFontName = "TimGM6mb.sf2";
 constexpr int kScratchFrames = 1024;
 
@@ -64,15 +70,24 @@ BuiltInSynth::~BuiltInSynth() {
 }
 
 std::string BuiltInSynth::find_soundfont() {
-    namespace fs = std::filesystem;
     std::error_code ec;
-    if (fs::is_regular_file(kDebianSoundFont, ec)) return kDebianSoundFont;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        for (const fs::path& dir : {exe.parent_path() / "resources", exe.parent_path()}) {
-            const fs::path candidate = dir / kSoundFontName;
-            if (fs::is_regular_file(candidate, ec)) return candidate.string();
-        }
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return find_soundfont(kSystemSoundFontDir, ec ? std::filesystem::path() : exe.parent_path());
+}
+
+std::string BuiltInSynth::find_soundfont(const std::filesystem::path& system_dir,
+                                         const std::filesystem::path& exe_dir) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> candidates = {system_dir / kDefaultSoundFontName, system_dir / kSoundFontName};
+    if (!exe_dir.empty()) {
+        candidates.push_back(exe_dir / "resources" / kSoundFontName);
+        candidates.push_back(exe_dir / kSoundFontName);
+    }
+    // is_regular_file follows the alternative's links; a dangling one (its
+    // package removed) falls through to the next.
+    std::error_code ec;
+    for (const fs::path& candidate : candidates) {
+        if (fs::is_regular_file(candidate, ec)) return candidate.string();
     }
     return {};
 }

@@ -9,6 +9,7 @@
 // (FluidSynth itself starts a note at its next 64-frame step, 1.45 ms.)
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,9 +42,13 @@ public:
     BuiltInSynth(const BuiltInSynth&) = delete;
     BuiltInSynth& operator=(const BuiltInSynth&) = delete;
 
-    // The SoundFont: the Debian package's, else one beside the program's
-    // resources. Empty when there is none.
+    // The SoundFont: the system's General MIDI default
+    // (/usr/share/sounds/sf2/default-GM.sf2), else TimGM6mb.sf2 there, else
+    // TimGM6mb.sf2 in the program's resources or beside it. Empty when there
+    // is none.
     static std::string find_soundfont();
+    // The same search in other folders; an empty exe_dir skips the last two.
+    static std::string find_soundfont(const std::filesystem::path& system_dir, const std::filesystem::path& exe_dir);
     // UI thread, before the synthesizer is attached to a mixer.
     bool load_soundfont(const std::string& path);
     bool ready() const { return m_synth != nullptr && m_fontLoaded; }

@@ -3,6 +3,7 @@
 #include <RtMidi.h>
 #include <unistd.h>
 
+#include "platform/library_messages/library_messages.h"
 #include "platform/midi/builtin_synth.h"
 
 namespace huepad::midi {
@@ -64,6 +65,10 @@ RtMidiPorts::RtMidiPorts(BuiltInSynth* mapper) : m_mapper(mapper) {
         const char* name;
     };
     const bool has_sequencer = ::access("/dev/snd/seq", R_OK | W_OK) == 0;
+    // RtMidi warns on std::cerr from the constructor, before an error
+    // callback can be set ("JACK server not running?"), and the JACK library
+    // prints its own lines: all of it goes to the log.
+    const platform::LibraryMessagesToLog library_messages("RtMidiPorts");
     for (const Candidate c : {Candidate{RtMidi::LINUX_ALSA, "alsa"}, Candidate{RtMidi::UNIX_JACK, "jack"}}) {
         if (c.api == RtMidi::LINUX_ALSA && !has_sequencer) continue;
         try {

@@ -838,6 +838,13 @@ void set_sdl_hints() {
         // SIGINT and SIGTERM are the program's own (they save the page before
         // the end); only the window's close becomes a quit event.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The window's class (X11) and application id (Wayland) are the menu
+        // entry's name, huepad-k, not the internal program's, so a dock
+        // matches the running window to its launcher (the entry's
+        // StartupWMClass). SDL reads these from the environment only, when
+        // its video starts; a user's own choice stays.
+        ::setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
+        ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
     });
 }
 

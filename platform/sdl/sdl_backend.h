@@ -28,6 +28,10 @@ namespace huepad {
 // create_sdl_backend calls it too, which then changes nothing.
 void set_sdl_hints();
 
+// The class the window is given (WM_CLASS on X11, the application id on
+// Wayland): the name of the menu entry, huepad-k.desktop.
+inline constexpr const char* kWindowClass = "huepad-k";
+
 // Creates the SDL back end, or nullptr (with the reason in `error`) when SDL's
 // video cannot start.
 std::unique_ptr<Backend> create_sdl_backend(std::string& error);

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Builds the Debian package with cpack and checks it without installing it:
-# what it holds (and nothing of the build or tests), the dependency names, the
-# menu entry and the software centre entry through their validators, the
-# manual pages, the icons, and that --help and --version answer and start
-# nothing. Arguments: the build folder, a scratch folder.
+# lintian --pedantic (no error, no warning), what it holds (and nothing of the
+# build or tests), the licence and changelog, the dependency names, the menu
+# entry and the software centre entry through their validators (no hint
+# either), the manual pages, the icons, the hardening of the two programs,
+# and that --help and --version answer and start nothing. Arguments: the
+# build folder, a scratch folder, and 1 where the build has the hardening
+# flags (a Debug or sanitizer build has not: 0).
 set -euo pipefail
 build="$1"
 scratch="$2"
+hardened="${3:-1}"
 rm -rf "$scratch" && mkdir -p "$scratch"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -27,8 +31,9 @@ version="$(dpkg-deb -f "$deb" Version)"
 # Contents.
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$scratch/contents.txt"
 required=(
-  /usr/bin/huepad /usr/bin/huepad-k /usr/bin/huepad-tool
+  /usr/libexec/huepad-k/huepad /usr/bin/huepad-k /usr/bin/huepad-tool
   /usr/share/applications/huepad-k.desktop
+  /usr/share/doc/huepad-k/copyright /usr/share/doc/huepad-k/changelog.gz
   /usr/share/man/man6/huepad-k.6.gz /usr/share/man/man1/huepad-tool.1.gz
   /usr/share/huepad-k/pristine/HPDK.mid
   /usr/share/huepad-k/resources/HPDIcon.bmp /usr/share/huepad-k/resources/EditCursor.bmp
@@ -42,6 +47,9 @@ for page in 0006 0011 0014 0022 0049 0000; do
 done
 for n in $(seq 38); do required+=("/usr/share/huepad-k/resources/waves/$n.wav"); done
 for f in "${required[@]}"; do grep -qxF "$f" "$scratch/contents.txt" || fail "missing $f"; done
+# On the PATH only what a user types: the launcher and the tool.
+on_path="$(grep -E '^/usr/(s?bin|games)/.' "$scratch/contents.txt" | sort | tr '\n' ' ')"
+[ "$on_path" = "/usr/bin/huepad-k /usr/bin/huepad-tool " ] || fail "programs on the PATH: $on_path"
 metainfo="$(grep -E '^/usr/share/metainfo/[^/]+\.metainfo\.xml$' "$scratch/contents.txt" || true)"
 [ -n "$metainfo" ] || fail "no metainfo file in /usr/share/metainfo"
 # Nothing of the build, the tests or a development package, and nothing outside /usr.
@@ -64,6 +72,23 @@ for want in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfluidsynth3 librtmidi6 libfontcon
   # the writer of a long list.
   [[ " ${names[*]} " == *" $want "* ]] || fail "Depends lacks $want"
 done
+# Any General MIDI SoundFont will do, TimGM6mb first.
+grep -qE '(^|, )timgm6mb-soundfont \| sf2-soundfont-gm(,|$)' <<<"$depends" ||
+  fail "Depends does not offer any GM SoundFont after TimGM6mb: $depends"
+[ "$(dpkg-deb -f "$deb" Section)" = "education" ] || fail "Section: $(dpkg-deb -f "$deb" Section)"
+maintainer="$(dpkg-deb -f "$deb" Maintainer)"
+[[ "$maintainer" =~ ^[^\<]+\ \<[^@\>]+@[^@\>]+\>$ ]] || fail "Maintainer without an address: $maintainer"
+
+# What a distribution's packager runs first. Info tags are allowed (each
+# one left is explained in the notes of the release); errors and warnings
+# are not. lintian refuses nothing as root, it only says so.
+if command -v lintian >/dev/null; then
+  lintian --pedantic --display-info "$deb" >"$scratch/lintian.txt" 2>&1 || true
+  grep -v 'running with root privileges' "$scratch/lintian.txt" || true
+  if grep -qE '^[EW]: ' "$scratch/lintian.txt"; then fail "lintian reports errors or warnings (above)"; fi
+else
+  fail "lintian is not installed (scripts/install-deps.sh --test)"
+fi
 for n in "${names[@]}"; do
   case "$n" in
     *-dev | cmake* | ninja* | build-essential | g++* | gcc | gcc-* | clang* | googletest | libgtest* | libgmock* | \
@@ -75,19 +100,53 @@ done
 # The entries a desktop and a software centre read, through their validators.
 tree="$scratch/tree"
 dpkg-deb -x "$deb" "$tree"
-desktop-file-validate "$tree/usr/share/applications/huepad-k.desktop" || fail "desktop-file-validate"
+# The validators pass with nothing to say, not even a hint.
+out="$(desktop-file-validate "$tree/usr/share/applications/huepad-k.desktop" 2>&1)" || fail "desktop-file-validate"
+[ -z "$out" ] || fail "desktop-file-validate says: $out"
 if [ -n "$metainfo" ]; then
-  appstreamcli validate --no-net "$tree$metainfo" || fail "appstreamcli validate --no-net"
+  out="$(appstreamcli validate --pedantic --no-net --no-color "$tree$metainfo" 2>&1)" ||
+    fail "appstreamcli validate --pedantic --no-net"
+  grep -qvE 'Validation was successful' <<<"$out" && fail "appstreamcli validate --pedantic says: $out"
   xml="$tree$metainfo"
   grep -q '<content_rating type="oars-1.1"' "$xml" || fail "metainfo has no content rating"
   grep -q '<screenshot type="default">' "$xml" || fail "metainfo has no screenshot"
-  for category in Education Game KidsGame; do
+  for category in Education Art; do
     grep -q "<category>$category</category>" "$xml" || fail "metainfo lacks category $category"
   done
+  grep -q '<project_license>GPL-3.0-or-later</project_license>' "$xml" || fail "metainfo licence"
+  grep -q '<metadata_license>CC0-1.0</metadata_license>' "$xml" || fail "metainfo's own licence"
   grep -q "<release version=\"$version\"" "$xml" || fail "metainfo release is not $version"
   grep -q '<launchable type="desktop-id">huepad-k.desktop</launchable>' "$xml" || fail "metainfo launchable"
 fi
-grep -q '^Categories=.*Education' "$tree/usr/share/applications/huepad-k.desktop" || fail "menu entry not in Education"
+entry="$tree/usr/share/applications/huepad-k.desktop"
+grep -qx 'Categories=Education;Art;' "$entry" || fail "menu entry categories: $(grep '^Categories=' "$entry")"
+# A dock matches the running window to this entry by its class, which the
+# program sets to the entry's name.
+grep -qx 'StartupWMClass=huepad-k' "$entry" || fail "menu entry without StartupWMClass=huepad-k"
+
+# The licence and the history where a packager looks.
+doc="$tree/usr/share/doc/huepad-k"
+head -1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright is not machine-readable"
+grep -qx 'License: GPL-3+' "$doc/copyright" || fail "copyright names no GPL-3+"
+top="$(zcat "$doc/changelog.gz" | head -1)" || fail "changelog.gz is not gzip"
+[[ "$top" == "huepad-k ($version) "* ]] || fail "changelog's latest entry is not $version: $top"
+
+# The distribution's hardening in both programs: position-independent,
+# relocations read-only and bound at start, the stack protector and the
+# fortified C library calls in use.
+for program in usr/libexec/huepad-k/huepad usr/bin/huepad-tool; do
+  [ "$hardened" = 1 ] || break
+  elf="$tree/$program"
+  # (Each read whole first: grep -q leaving early would fail the pipe.)
+  grep -qE 'Type:[[:space:]]+DYN' <<<"$(readelf -h "$elf")" || fail "$program is not position-independent"
+  grep -q 'GNU_RELRO' <<<"$(readelf -lW "$elf")" || fail "$program has no RELRO segment"
+  grep -qE 'BIND_NOW|FLAGS_1.*NOW' <<<"$(readelf -dW "$elf")" || fail "$program does not bind at start (-z now)"
+  symbols="$(readelf --dyn-syms -W "$elf")"
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "$program has no stack protector"
+  grep -qE '__[a-z_]+_chk(@|$| )' <<<"$symbols" || fail "$program calls no fortified function"
+  grep -q '\.debug_info' <<<"$(readelf -SW "$elf")" && fail "$program is not stripped"
+done
 
 # Manual pages: compressed roff with the name, the version and the options.
 for page in man6/huepad-k.6.gz man1/huepad-tool.1.gz; do

@@ -108,8 +108,9 @@ protected:
         ASSERT_EQ(std::system("lpadmin -p HuepadNoPpd -E -v cups-pdf:/ 2>/dev/null"), 0);
     }
     static void TearDownTestSuite() {
-        std::system("lpadmin -x HuepadRejects");
-        std::system("lpadmin -x HuepadNoPpd");
+        // Best effort: a printer already gone is as good as one removed.
+        [[maybe_unused]] const int rejects = std::system("lpadmin -x HuepadRejects");
+        [[maybe_unused]] const int no_ppd = std::system("lpadmin -x HuepadNoPpd");
     }
     void SetUp() override {
         const char* server = std::getenv("CUPS_SERVER");

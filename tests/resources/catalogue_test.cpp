@@ -155,6 +155,20 @@ TEST_F(ResourceFolder, BesideTheProgramWinsOverTheShareFolder) {
     EXPECT_EQ(locate_resource_folder(m_root / "bin"), m_root / "bin" / "resources");
 }
 
+TEST_F(ResourceFolder, FromTheInternalProgramsFolderTheShareFolderIsTwoLevelsUp) {
+    const fs::path internal = m_root / "libexec" / "huepad-k";
+    fs::create_directories(internal);
+    EXPECT_FALSE(locate_resource_folder(internal).has_value());
+    // <prefix>/libexec/share/... is not where an install puts them.
+    fs::create_directories(m_root / "libexec" / "share" / "huepad-k" / "resources");
+    EXPECT_FALSE(locate_resource_folder(internal).has_value());
+    fs::create_directories(m_root / "share" / "huepad-k" / "resources");
+    EXPECT_EQ(locate_resource_folder(internal), m_root / "share" / "huepad-k" / "resources");
+    // Any other folder of that name is not the libexec layout.
+    fs::create_directories(m_root / "opt" / "huepad-k");
+    EXPECT_FALSE(locate_resource_folder(m_root / "opt" / "huepad-k").has_value());
+}
+
 TEST_F(ResourceFolder, ReadsTheWholeFileOfAnEntry) {
     fs::create_directories(m_root / "res" / "waves");
     { std::ofstream(m_root / "res" / "waves" / "38.wav", std::ios::binary) << "RIFF-bytes"; }

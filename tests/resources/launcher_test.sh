@@ -42,10 +42,11 @@ stand_in "$work/tree/build/huepad"
 cp -r "$pristine" "$work/tree/build/pristine"
 check_layout "$work/tree/scripts/launch.sh" tree
 
-# Installed: <prefix>/bin/huepad-k, <prefix>/bin/huepad, <prefix>/share/huepad-k/pristine.
-mkdir -p "$work/prefix/bin" "$work/prefix/share/huepad-k"
+# Installed: <prefix>/bin/huepad-k, <prefix>/libexec/huepad-k/huepad,
+# <prefix>/share/huepad-k/pristine.
+mkdir -p "$work/prefix/bin" "$work/prefix/libexec/huepad-k" "$work/prefix/share/huepad-k"
 cp "$launch" "$work/prefix/bin/huepad-k"
-stand_in "$work/prefix/bin/huepad"
+stand_in "$work/prefix/libexec/huepad-k/huepad"
 cp -r "$pristine" "$work/prefix/share/huepad-k/pristine"
 check_layout "$work/prefix/bin/huepad-k" installed
 

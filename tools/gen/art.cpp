@@ -4,7 +4,9 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <string>
 
+#include "app/version.h"
 #include "tools/gen/gen.h"
 
 namespace huepad::gen {
@@ -445,6 +447,15 @@ void heart(cairo_t* cr, double x, double y, double s, uint32_t col) {
     cairo_fill(cr);
 }
 
+// "Version <major>.<minor>" of the build's version: what a parent compares
+// with the package (a bug-fix release keeps the picture).
+std::string about_version_text() {
+    const std::string version = kHuepadVersion;
+    const size_t first_dot = version.find('.');
+    const size_t second_dot = first_dot == std::string::npos ? first_dot : version.find('.', first_dot + 1);
+    return "Version " + version.substr(0, second_dot);
+}
+
 std::shared_ptr<Canvas> about_frame() {
     auto c = std::make_shared<Canvas>(360, 360);
     cairo_t* cr = c->cr();
@@ -480,7 +491,7 @@ std::shared_ptr<Canvas> about_frame() {
         cairo_stroke(cr);
     }
     text_centered(cr, "Colour the pictures!", 180, 250, 22, kInk);
-    text_centered(cr, "Version 1.0", 180, 276, 15, 0x7A6AA0, Weight::Regular);
+    text_centered(cr, about_version_text(), 180, 276, 15, 0x7A6AA0, Weight::Regular);
     heart(cr, 40, 320, 10, 0xFF7EB0);
     heart(cr, 320, 320, 10, 0xFF7EB0);
     return c;
