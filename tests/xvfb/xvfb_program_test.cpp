@@ -580,6 +580,13 @@ TEST_F(XvfbProgramTest, UnderAWaylandCompositorTheProgramShowsFillsSavesAndEnds)
     const auto away_from_pointer = [&](int x, int y) {
         return std::abs(x - mouse.x) < 40 && std::abs(y - mouse.y) < 40;
     };
+    // The compositor learns where the pointer is only from a motion inside its
+    // output window: moved before that window is mapped, its pointer stays
+    // drawn at (0, 0). So wait for the window, then move the pointer within it.
+    const auto mapped_by = Clock::now() + std::chrono::seconds(20);
+    while (std::system("xdotool search --onlyvisible --class . > /dev/null 2>&1") != 0 && Clock::now() < mapped_by)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Xdotool("mousemove 1000 740");
     Xdotool("mousemove 1023 767");
     const pid_t program = Launch();
     EXPECT_EQ(Describe(WaitForScreen(testing::ExpectedIntroScreen(), kWholeScreen, std::chrono::seconds(20),
