@@ -32,9 +32,8 @@ constexpr int kMargin = 10;
 // The finished picture fills the solution dialog's picture place.
 constexpr int kSolveW = 232;
 constexpr int kSolveH = 148;
-// Colours shared with the generated pages: the strip's sky, the title card's
-// cream and the ink of its letters.
-constexpr uint32_t kStripSky = 0xCFEAFF;
+// Colours shared with the generated pages: the title card's cream and the
+// ink of its letters (the strip's sky is kEmptyStripColour).
 constexpr uint32_t kCream = 0xFFF6DC;
 constexpr uint32_t kInk = 0x3B2A6B;
 constexpr int kMaxHints = 8;
@@ -228,7 +227,7 @@ std::vector<uint8_t> encode(Surface& surface, int w, int h) { return EncodeTrueC
 std::vector<uint8_t> make_strip(const LineArt& art, const std::vector<int>& codes, bool hints) {
     Surface strip(kTopWidth, kTopHeight);
     cairo_t* cr = strip.cr;
-    set_rgb(cr, kStripSky);
+    set_rgb(cr, kEmptyStripColour);
     cairo_paint(cr);
     if (hints) {
         std::map<int, int> area_of_code;
