@@ -2,8 +2,9 @@
 # The fuzz targets (fuzz/targets.txt), built with clang and libFuzzer into
 # build-fuzz/ (or $HUEPAD_FUZZ_BUILD).
 #
-#   bash scripts/fuzz.sh SECONDS [TARGET...]   runs each target (all by default)
-#       for SECONDS, one after the other on one core at the lowest priority;
+#   bash scripts/fuzz.sh SECONDS [--runs N] [TARGET...]   runs each target (all
+#       by default) for SECONDS, or until it has made N executions when --runs
+#       is given, one after the other on one core at the lowest priority;
 #       each keeps what it learns in build-fuzz/corpus/TARGET, crashes go to
 #       build-fuzz/crashes/TARGET/, its output to build-fuzz/logs/TARGET.log.
 #       Prints each target's executions and crashes; fails when any crashed.
@@ -16,7 +17,7 @@ out="${HUEPAD_FUZZ_BUILD:-$root/build-fuzz}"
 list="$root/fuzz/targets.txt"
 
 usage() {
-  sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -46,6 +47,13 @@ targets_all() { awk '/^[a-z]/ { print $1 }' "$list"; }
 # far more memory than any of these readers should.
 common=(-timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1)
 
+# Targets that hand their input to a reader as a real file write it once per
+# execution: on a disk-backed /tmp that costs several times the reading, so
+# their scratch folders go to a RAM-backed one when there is one.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
+
 case "${1:-}" in
   "" | -h | --help) usage ;;
   --build) build; exit 0 ;;
@@ -66,6 +74,12 @@ esac
 seconds="$1"
 shift
 [[ "$seconds" =~ ^[0-9]+$ ]] || usage
+limit=()
+if [ "${1:-}" = "--runs" ]; then
+  [[ "${2:-}" =~ ^[0-9]+$ ]] || usage
+  limit=(-runs="$2")
+  shift 2
+fi
 build
 if [ $# -gt 0 ]; then targets=("$@"); else mapfile -t targets < <(targets_all); fi
 status=0
@@ -76,7 +90,7 @@ for t in "${targets[@]}"; do
   log="$out/logs/$t.log"
   echo "fuzzing $t for $seconds s"
   set +e
-  (cd "$out/crashes/$t" && nice -n 19 "$out/fuzz/$t" "${common[@]}" -max_total_time="$seconds" \
+  (cd "$out/crashes/$t" && nice -n 19 "$out/fuzz/$t" "${common[@]}" "${limit[@]}" -max_total_time="$seconds" \
     -artifact_prefix="$out/crashes/$t/" "$out/corpus/$t" "$seeds") >"$log" 2>&1
   rc=$?
   set -e
