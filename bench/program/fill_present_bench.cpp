@@ -129,6 +129,7 @@ void FillOrClear(benchmark::State& state, bool clear) {
             ws->dispatch_message(m);
             return true;
         }
+        const std::atomic<bool>* PendingFlag() override { return ws->pending_flag(); }
     } pump;
     pump.ws = &ws;
     FillHooks hooks;

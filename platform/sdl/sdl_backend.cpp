@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -92,6 +93,96 @@ uint32_t virtual_key(SDL_Keycode k) {
             return 0;
     }
 }
+
+// Raises the window layer's wake flag when GetClock() reaches a time: the
+// layer's next timer and the next paced frame. With it a look at an empty
+// message queue reads only the flag, never the clock. The thread starts with
+// the first time asked for and sleeps while nothing is asked.
+class WakeAlarm {
+public:
+    enum Slot { kTimer, kFrame, kSlots };
+
+    WakeAlarm() = default;
+    ~WakeAlarm() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_cv.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+    }
+    WakeAlarm(const WakeAlarm&) = delete;
+    WakeAlarm& operator=(const WakeAlarm&) = delete;
+
+    void set_flag(std::atomic<bool>* flag) { m_flag.store(flag, std::memory_order_release); }
+
+    // Raise the flag once the clock reads `due_ms` (replacing the slot's
+    // earlier time). Cheap when asked again for the same time.
+    void arm(Slot slot, uint32_t due_ms) {
+        if (m_asked[slot].load(std::memory_order_relaxed) == due_ms + 1) return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_due[slot] = due_ms;
+            m_armed[slot] = true;
+            m_asked[slot].store(due_ms + 1, std::memory_order_relaxed);
+            if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+        }
+        m_cv.notify_all();
+    }
+
+private:
+    void run() {
+        // Woken on the millisecond, not up to the default 50 us later.
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        std::unique_lock lock(m_mutex);
+        while (!m_stop) {
+            bool any = false;
+            uint32_t first = 0;
+            for (int k = 0; k < kSlots; ++k) {
+                if (!m_armed[k]) continue;
+                if (!any || static_cast<int32_t>(m_due[k] - first) < 0) first = m_due[k];
+                any = true;
+            }
+            if (!any) {
+                m_cv.wait(lock);
+                continue;
+            }
+            const uint32_t now = GetClock().now_ms();
+            const auto left = static_cast<int32_t>(first - now);
+            if (left > 0) {
+                // The start of millisecond `first` on the steady clock, which
+                // is the system clock's own (CLOCK_MONOTONIC).
+                const auto steady_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch());
+                const auto at = std::chrono::steady_clock::time_point(
+                    steady_ms +
+                    std::chrono::milliseconds(static_cast<int32_t>(first - static_cast<uint32_t>(steady_ms.count()))));
+                m_cv.wait_until(lock, at);
+                continue;
+            }
+            for (int k = 0; k < kSlots; ++k) {
+                if (m_armed[k] && static_cast<int32_t>(now - m_due[k]) >= 0) {
+                    m_armed[k] = false;
+                    m_asked[k].store(0, std::memory_order_relaxed);
+                }
+            }
+            if (std::atomic<bool>* flag = m_flag.load(std::memory_order_acquire))
+                flag->store(true, std::memory_order_release);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::thread m_thread;
+    std::atomic<std::atomic<bool>*> m_flag{nullptr};
+    // Under m_mutex.
+    uint32_t m_due[kSlots] = {};
+    bool m_armed[kSlots] = {};
+    bool m_stop = false;
+    // The time last asked for per slot plus one (0: none), for the cheap
+    // repeat; only a hint.
+    std::atomic<uint32_t> m_asked[kSlots] = {};
+};
 
 // All SDL video work happens on one display thread: it owns the window, its
 // framebuffer and the cursors, pumps SDL's events into a queue for the UI thread
@@ -205,6 +296,7 @@ public:
             // at the size the window will show, rather than by the first frame.
             if (!m_renderer) SDL_GetWindowSurface(m_window);
             m_force_next = true;
+            raise_wake();
             return true;
         });
         if (!ok) failed_step = step;
@@ -236,6 +328,7 @@ public:
             if (!m_renderer) SDL_GetWindowSurface(m_window);
             m_margins_dirty = true;
             m_force_next = true;
+            raise_wake();
         });
     }
 
@@ -261,11 +354,24 @@ public:
 
     bool has_pending_events() const override { return m_events_waiting.load(std::memory_order_relaxed); }
 
-    bool present_due(uint32_t now_ms) const override {
+    bool present_due(uint32_t now_ms) override {
         if (m_force_next.load(std::memory_order_relaxed)) return true;
-        return !m_busy.load(std::memory_order_relaxed) &&
-               static_cast<int32_t>(now_ms - m_next_frame_ms.load(std::memory_order_relaxed)) >= 0;
+        // While a frame is on its way the display thread raises the flag
+        // when it is done; before the next paced frame's time, the alarm.
+        if (m_busy.load(std::memory_order_relaxed)) return false;
+        const uint32_t next = m_next_frame_ms.load(std::memory_order_relaxed);
+        if (static_cast<int32_t>(now_ms - next) >= 0) return true;
+        m_alarm.arm(WakeAlarm::kFrame, next);
+        return false;
     }
+
+    bool set_wake_flag(std::atomic<bool>* flag) override {
+        m_wake.store(flag, std::memory_order_release);
+        m_alarm.set_flag(flag);
+        return true;
+    }
+
+    void wake_at(uint32_t due_ms) override { m_alarm.arm(WakeAlarm::kTimer, due_ms); }
 
     void wait_events(uint32_t timeout_ms) override {
         std::unique_lock lock(m_mutex);
@@ -328,6 +434,12 @@ public:
     }
 
 private:
+    // Tells the window layer something may be pending (any thread).
+    void raise_wake() {
+        if (std::atomic<bool>* flag = m_wake.load(std::memory_order_acquire))
+            flag->store(true, std::memory_order_release);
+    }
+
     // ---- UI thread side ----
     void wake_display() {
         if (!m_wake_type) return;
@@ -389,6 +501,7 @@ private:
                 if (!batch.empty()) {
                     m_events.insert(m_events.end(), batch.begin(), batch.end());
                     m_events_waiting.store(true, std::memory_order_relaxed);
+                    raise_wake();
                     m_ui_cv.notify_all();
                 }
                 commands.swap(m_commands);
@@ -411,6 +524,7 @@ private:
                 m_next_frame_ms.store(GetClock().now_ms() + static_cast<uint32_t>(kPresentIntervalMs),
                                       std::memory_order_relaxed);
                 m_busy.store(false, std::memory_order_relaxed);
+                raise_wake();
                 m_ui_cv.notify_all();
             }
             if (m_shown_once) apply_fullscreen();
@@ -808,6 +922,8 @@ private:
     std::atomic<bool> m_busy{false};
     std::atomic<uint32_t> m_next_frame_ms{0};
     std::atomic<uint32_t> m_wake_type{0};
+    std::atomic<std::atomic<bool>*> m_wake{nullptr};  // the layer's wake flag
+    WakeAlarm m_alarm;
     // Display thread only.
     SDL_Window* m_window = nullptr;
     SDL_Surface* m_source = nullptr;
