@@ -55,6 +55,12 @@ public:
     // Let waits with a limit pass virtual time silently (as if no handler).
     void set_auto_advance(bool on) { m_auto_advance = on; }
 
+    // Raise the layer's wake flag as the SDL back end does (input pushed, the
+    // virtual clock reaching a timer's time), so a look at a quiet queue reads
+    // no clock. Off by default: the layer then reads the clock at every look.
+    // Virtual time only; set before the WindowSystem is made.
+    void set_wake_support(bool on) { m_wake_support = on; }
+
     // ---- observations ----
     bool display_open() const { return m_display_open; }
     bool display_visible() const { return m_display_visible; }
@@ -87,11 +93,14 @@ public:
     void sleep_ms(uint32_t ms) override;
     bool present(const SurfaceView& screen, const Rect& changed, bool force) override;
     void set_cursor(const Cursor& cursor) override;
+    bool set_wake_flag(std::atomic<bool>* flag) override;
+    void wake_at(uint32_t due_ms) override;
 
 private:
     void push(InputEvent e) {
         e.time = m_clock.now_ms();
         m_pending.push_back(e);
+        if (m_wake) m_wake->store(true, std::memory_order_release);
     }
 
     VirtualClock m_clock;
@@ -100,6 +109,8 @@ private:
     IdleHandler m_idle;
     FrameObserver m_frame_observer;
     bool m_auto_advance = false;
+    bool m_wake_support = false;
+    std::atomic<bool>* m_wake = nullptr;
     bool m_display_open = false;
     bool m_display_visible = false;
     bool m_fullscreen = false;

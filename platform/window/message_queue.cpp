@@ -198,9 +198,10 @@ bool WindowSystemImpl::quiet(WindowSystem& s) {
     if (s.m_wake_supported && !s.m_wake.load(std::memory_order_relaxed) && s.m_damage.changes() == s.m_quiet_changes)
         [[likely]]
         return true;
-    // Down first: whatever is raised from here on is seen by the next look.
-    s.m_wake.store(false, std::memory_order_relaxed);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
+    // Down first: whatever is raised from here on is seen by the next look,
+    // and what was raised before is seen by this one (the raiser's own state,
+    // such as its events, is published with the flag).
+    s.m_wake.exchange(false, std::memory_order_acquire);
     if (!full_look_quiet(s)) {
         s.note_pending();
         return false;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "pages/load_pages.h"
@@ -76,8 +77,16 @@ struct FrameWatch {
     }
 };
 
-class PresentedFramesTest : public ProgramTest {
+// false: the layer looks at the clock at every look at the queue (the fill
+// pumps after every pixel); true: the back end raises the wake flag (as the
+// SDL one does) and the fill pumps only when it rose or after a frame.
+class PresentedFramesTest : public ProgramTest, public ::testing::WithParamInterface<bool> {
 protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        m_wake_support = GetParam();
+    }
+
     // The first page without a single line: a click fills all of it.
     void MakeFirstPageBlank() {
         const auto bytes = EncodeLineArtFile(kPageWidth, kPageHeight,
@@ -88,7 +97,7 @@ protected:
     }
 };
 
-TEST_F(PresentedFramesTest, WholePageFillAndClearShowTheWholePagePathsFramesAndTellEveryChangedPixel) {
+TEST_P(PresentedFramesTest, WholePageFillAndClearShowTheWholePagePathsFramesAndTellEveryChangedPixel) {
     MakeFirstPageBlank();
     StartToFirstPage();
     FrameWatch watch;
@@ -115,6 +124,11 @@ TEST_F(PresentedFramesTest, WholePageFillAndClearShowTheWholePagePathsFramesAndT
     EXPECT_EQ(watch.unlike_whole, 0) << "of " << watch.frames << " frames";
     EXPECT_GT(watch.page_changes - fill_changes, 50) << "the clear shows its diamond grow";
 }
+
+INSTANTIATE_TEST_SUITE_P(LookAtTheQueue, PresentedFramesTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("WakeFlag") : std::string("ClockRead");
+                         });
 
 }  // namespace
 }  // namespace huepad::testing
