@@ -174,7 +174,7 @@ void HeadlessBackend::sleep_ms(uint32_t ms) {
     }
 }
 
-bool HeadlessBackend::present(const SurfaceView& screen, const Rect& changed, bool) {
+bool HeadlessBackend::present(const SurfaceView& screen, const ScreenDamage& changed, bool) {
     ++m_presents;
     if (m_frame_observer) m_frame_observer(screen, changed);
     return true;

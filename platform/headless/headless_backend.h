@@ -69,9 +69,9 @@ public:
     const IconImage& icon() const { return m_icon; }
     const Cursor& shown_cursor() const { return m_cursor; }
     int presents() const { return m_presents; }
-    // Called with every frame taken: the whole screen and the area the layer
-    // said changed since the frame before.
-    using FrameObserver = std::function<void(const SurfaceView& screen, const Rect& changed)>;
+    // Called with every frame taken: the whole screen and what the layer said
+    // changed since the frame before.
+    using FrameObserver = std::function<void(const SurfaceView& screen, const ScreenDamage& changed)>;
     void set_frame_observer(FrameObserver observer) { m_frame_observer = std::move(observer); }
     int raises() const { return m_raises; }
     // Makes open_display fail, as a display that shows no window does.
@@ -91,7 +91,7 @@ public:
     void poll_events(std::vector<InputEvent>& out) override;
     void wait_events(uint32_t timeout_ms) override;
     void sleep_ms(uint32_t ms) override;
-    bool present(const SurfaceView& screen, const Rect& changed, bool force) override;
+    bool present(const SurfaceView& screen, const ScreenDamage& changed, bool force) override;
     void set_cursor(const Cursor& cursor) override;
     bool set_wake_flag(std::atomic<bool>* flag) override;
     void wake_at(uint32_t due_ms) override;

@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 
 #include <algorithm>
@@ -132,6 +133,7 @@ public:
 
 private:
     void run() {
+        pthread_setname_np(pthread_self(), "huepad-alarm");
         // Woken on the millisecond, not up to the default 50 us later.
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
         std::unique_lock lock(m_mutex);
@@ -191,7 +193,7 @@ private:
 // presenting, which costs milliseconds under X, never holds the program up.
 class SdlBackend final : public Backend {
 public:
-    SdlBackend() = default;
+    SdlBackend() { m_frame_damage.add_all(kScreenWidth, kScreenHeight); }
     ~SdlBackend() override {
         if (!m_thread.joinable()) return;
         {
@@ -382,7 +384,7 @@ public:
 
     void sleep_ms(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-    bool present(const SurfaceView& screen, const Rect& changed, bool force) override {
+    bool present(const SurfaceView& screen, const ScreenDamage& changed, bool force) override {
         {
             std::unique_lock lock(m_mutex);
             // While the display thread shows the last frame, a paced frame
@@ -395,16 +397,19 @@ public:
             const uint64_t now = SDL_GetTicks64();
             if (!force && !m_force_next && now - m_last_present < kPresentIntervalMs) return false;
             // The frame held for the display equals the screen as it was at the
-            // last frame taken, so only what changed since travels.
-            const Rect area = changed.intersect({0, 0, kScreenWidth, kScreenHeight});
-            if (!area.empty()) {
-                const auto bytes = static_cast<size_t>(area.width()) * sizeof(uint32_t);
-                for (int32_t y = area.top; y < area.bottom; ++y) {
-                    std::memcpy(&m_frame[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(area.left)],
-                                screen.row(y) + area.left, bytes);
+            // last frame taken, so only the changed pixels travel, row by row.
+            const Rect area = changed.area().intersect({0, 0, kScreenWidth, kScreenHeight});
+            for (int32_t y = area.top; y < area.bottom; ++y) {
+                const RowSpan* spans = changed.row(y);
+                for (int k = 0; k < ScreenDamage::kSpansPerRow; ++k) {
+                    const int32_t left = std::max(spans[k].left, 0);
+                    const int32_t right = std::min(spans[k].right, kScreenWidth);
+                    if (left >= right) continue;
+                    std::memcpy(&m_frame[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(left)],
+                                screen.row(y) + left, static_cast<size_t>(right - left) * sizeof(uint32_t));
                 }
-                m_frame_area = m_frame_area.unite(area);
             }
+            m_frame_damage.add_spans_of(changed);
             m_frame_pending = true;
             m_presenting = true;
             m_busy.store(true, std::memory_order_relaxed);
@@ -465,6 +470,8 @@ private:
 
     // ---- display thread side ----
     void display_thread(std::promise<std::string>& started) {
+        // Named, so a profile or a look at the process tells its cost apart.
+        pthread_setname_np(pthread_self(), "huepad-display");
         InstallX11ErrorHandlers();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             started.set_value(std::string("SDL video: ") + SDL_GetError());
@@ -635,7 +642,7 @@ private:
                 SDL_RendererInfo info{};
                 SDL_GetRendererInfo(m_renderer, &info);
                 Log("display: %s renderer %s", kind, info.name ? info.name : "?");
-                m_frame_area = {0, 0, kScreenWidth, kScreenHeight};
+                m_frame_damage.add_all(kScreenWidth, kScreenHeight);
                 return true;
             }
             SDL_DestroyRenderer(m_renderer);
@@ -646,20 +653,22 @@ private:
     }
 
     void render() {
-        const Rect area = m_frame_area;
-        m_frame_area = {};
         if (m_renderer) {
-            render_with_renderer(area);
+            // Each texture update is a call into the renderer: few of them.
+            m_frame_damage.to_rects(m_frame_rects, ScreenDamage::Bands::Loose);
+            render_with_renderer(m_frame_rects);
         } else {
-            render_framebuffer(area);
+            m_frame_damage.to_rects(m_frame_rects, ScreenDamage::Bands::Tight);
+            render_framebuffer(m_frame_rects);
         }
+        m_frame_damage.clear();
     }
 
     // Through SDL's renderer: the changed part of the frame goes into the
     // screen's texture, and the renderer scales it onto the window (sharp
     // for whole-number factors, smooth otherwise) over the margin art.
-    void render_with_renderer(const Rect& area) {
-        if (!area.empty()) {
+    void render_with_renderer(const std::vector<Rect>& changed) {
+        for (const Rect& area : changed) {
             const SDL_Rect r{area.left, area.top, area.width(), area.height()};
             SDL_UpdateTexture(m_texture, &r,
                               &m_frame[static_cast<size_t>(area.top) * kScreenWidth + static_cast<size_t>(area.left)],
@@ -698,7 +707,7 @@ private:
     // whole-number factors, smooth otherwise) and centred, with the margins
     // painted from the margin art. The margins change only with the window's
     // size, the art or an expose; then the whole window is drawn again.
-    void render_framebuffer(const Rect& area) {
+    void render_framebuffer(const std::vector<Rect>& changed) {
         SDL_Surface* target = SDL_GetWindowSurface(m_window);
         if (!target || !m_source) return;
         const ScreenPlacement place = place_screen(target->w, target->h);
@@ -712,31 +721,45 @@ private:
             m_last_h = target->h;
             whole_window = true;
         }
+        // The window pixels that show each changed rectangle are copied or
+        // scaled in (tight rectangles: the work goes by the pixel); then the
+        // display is sent the window pixels of the loose ones (few requests;
+        // what they hold beyond the change is already right).
+        m_frame_damage.to_rects(m_update_rects, ScreenDamage::Bands::Loose);
+        m_shown_rects.clear();
         if (place.filter == ScaleFilter::Copy) {
-            const Rect part = whole_window ? Rect{0, 0, kScreenWidth, kScreenHeight} : area;
-            if (part.empty()) return;
-            SDL_Rect src{part.left, part.top, part.width(), part.height()};
-            SDL_Rect dst{place.shown.left + part.left, place.shown.top + part.top, part.width(), part.height()};
-            const SDL_Rect shown = dst;
-            SDL_BlitSurface(m_source, &src, target, &dst);
-            if (whole_window) {
-                SDL_UpdateWindowSurface(m_window);
-            } else {
-                SDL_UpdateWindowSurfaceRects(m_window, &shown, 1);
+            const Rect whole{0, 0, kScreenWidth, kScreenHeight};
+            for (const Rect& part : whole_window ? std::vector<Rect>{whole} : changed) {
+                SDL_Rect src{part.left, part.top, part.width(), part.height()};
+                SDL_Rect dst{place.shown.left + part.left, place.shown.top + part.top, part.width(), part.height()};
+                SDL_BlitSurface(m_source, &src, target, &dst);
             }
-            return;
+            for (const Rect& part : m_update_rects) {
+                m_shown_rects.push_back(
+                    {place.shown.left + part.left, place.shown.top + part.top, part.width(), part.height()});
+            }
+        } else {
+            if (!m_scaler || m_scaler->placement().shown != place.shown ||
+                m_scaler->placement().filter != place.filter) {
+                m_scaler.emplace(place);
+            }
+            if (whole_window) {
+                scale_into(target, place.shown);
+            } else {
+                for (const Rect& area : changed) {
+                    const Rect part = m_scaler->area_of(area);
+                    if (!part.empty()) scale_into(target, part);
+                }
+            }
+            for (const Rect& area : m_update_rects) {
+                const Rect part = m_scaler->area_of(area);
+                if (!part.empty()) m_shown_rects.push_back({part.left, part.top, part.width(), part.height()});
+            }
         }
-        if (!m_scaler || m_scaler->placement().shown != place.shown || m_scaler->placement().filter != place.filter) {
-            m_scaler.emplace(place);
-        }
-        const Rect part = whole_window ? place.shown : m_scaler->area_of(area);
-        if (part.empty()) return;
-        scale_into(target, part);
-        const SDL_Rect shown{part.left, part.top, part.width(), part.height()};
         if (whole_window) {
             SDL_UpdateWindowSurface(m_window);
-        } else {
-            SDL_UpdateWindowSurfaceRects(m_window, &shown, 1);
+        } else if (!m_shown_rects.empty()) {
+            SDL_UpdateWindowSurfaceRects(m_window, m_shown_rects.data(), static_cast<int>(m_shown_rects.size()));
         }
     }
 
@@ -934,7 +957,10 @@ private:
     SDL_Texture* m_texture = nullptr;         // the screen, 1024 x 768
     SDL_Texture* m_margin_texture = nullptr;  // the margin art at the window's size
     // The part of m_frame not shown yet (owned like m_frame).
-    Rect m_frame_area{0, 0, kScreenWidth, kScreenHeight};
+    ScreenDamage m_frame_damage{kScreenHeight};
+    std::vector<Rect> m_frame_rects;      // scratch: m_frame_damage as rectangles
+    std::vector<Rect> m_update_rects;     // scratch: the same, loosely banded
+    std::vector<SDL_Rect> m_shown_rects;  // scratch: the window pixels they show
     MarginArt m_margin_art;
     bool m_margins_dirty = true;
     bool m_redraw = false;

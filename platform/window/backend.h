@@ -12,6 +12,7 @@
 
 #include "platform/window/cursor.h"
 #include "platform/window/geometry.h"
+#include "platform/window/screen_damage.h"
 #include "platform/window/screen_scaling.h"
 #include "util/surface.h"
 
@@ -91,12 +92,12 @@ public:
 
     // Presentation. `screen` is the 1024 x 768 surface; `changed` holds every
     // pixel that changed since the last frame the back end took (the whole
-    // screen for the first). present() is called
+    // screen for the first), row by row. present() is called
     // by the layer when it pumps and the surface changed; the back end decides
     // whether now is the moment (at most once per refresh) and returns whether
     // it took the frame (the layer offers it again later if not). `force` asks
     // for it now (the program goes idle or sleeps), waiting briefly if needed.
-    virtual bool present(const SurfaceView& screen, const Rect& changed, bool force) = 0;
+    virtual bool present(const SurfaceView& screen, const ScreenDamage& changed, bool force) = 0;
     // Whether a paced present() at `now_ms` (GetClock()) could take a frame.
     // Asked before a pump while the screen has changed, so it takes no lock;
     // true when unsure. A back end that raises the wake flag raises it when it

@@ -164,7 +164,7 @@ SurfaceView WindowSystem::screen() { return SurfaceView{m_screen.data(), kScreen
 
 void WindowSystem::present(bool force) {
     if (m_damage.empty() || !m_display_open) return;
-    if (m_backend->present(screen(), m_damage.area(), force)) m_damage.clear();
+    if (m_backend->present(screen(), m_damage, force)) m_damage.clear();
 }
 
 }  // namespace huepad

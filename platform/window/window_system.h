@@ -202,7 +202,7 @@ private:
     friend class WindowSystemImpl;
     std::unique_ptr<Backend> m_backend;
     std::vector<uint32_t> m_screen;
-    ScreenDamage m_damage;  // what changed since the back end last took a frame
+    ScreenDamage m_damage{kScreenHeight};  // what changed since the back end last took a frame
     // Set whenever a window may have come to need a paint; cleared when a
     // look found none (so an empty queue is not a walk of every window).
     bool m_paint_check = true;

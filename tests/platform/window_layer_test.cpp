@@ -686,7 +686,8 @@ TEST_F(LayerTest, AFrameCarriesTheAreaDrawnSinceTheFrameBefore) {
     const WindowHandle main = make_main();
     system->dispatch_pending();
     std::vector<Rect> frames;
-    backend->set_frame_observer([&](const SurfaceView&, const Rect& changed) { frames.push_back(changed); });
+    backend->set_frame_observer(
+        [&](const SurfaceView&, const ScreenDamage& changed) { frames.push_back(changed.area()); });
     Message m;
     system->peek_message(m, {}, 0, 0, PeekRemove::Remove);
     EXPECT_TRUE(frames.empty()) << "nothing drawn, nothing presented";

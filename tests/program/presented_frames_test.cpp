@@ -29,6 +29,7 @@ struct FrameWatch {
     int page_changes = 0;  // frames whose page area differs from the frame before
     int uncovered = 0;     // frames with a changed pixel outside the area told
     int unlike_whole = 0;  // such frames whose page differs from the whole page drawn afresh
+    int64_t told = 0;      // pixels told as changed, over all frames
     std::vector<uint32_t> page_before;
 
     void start(const SurfaceView& screen) {
@@ -48,11 +49,16 @@ struct FrameWatch {
         return page;
     }
 
-    void frame(const SurfaceView& screen, const Rect& changed) {
+    void frame(const SurfaceView& screen, const ScreenDamage& changed) {
         ++frames;
-        for (int y = changed.top; y < changed.bottom; ++y)
-            for (int x = changed.left; x < changed.right; ++x)
-                shown[static_cast<size_t>(y) * screen.width + x] = screen.row(y)[x];
+        // Only the spans told: a pixel outside them keeps what it showed.
+        for (int y = changed.area().top; y < changed.area().bottom; ++y) {
+            const RowSpan* spans = changed.row(y);
+            for (int k = 0; k < ScreenDamage::kSpansPerRow; ++k)
+                for (int x = spans[k].left; x < spans[k].right; ++x)
+                    shown[static_cast<size_t>(y) * screen.width + x] = screen.row(y)[x];
+            told += std::max(0, spans[0].right - spans[0].left) + std::max(0, spans[1].right - spans[1].left);
+        }
         bool covered = true;
         for (int y = 0; y < screen.height && covered; ++y)
             covered =
@@ -103,7 +109,7 @@ TEST_P(PresentedFramesTest, WholePageFillAndClearShowTheWholePagePathsFramesAndT
     FrameWatch watch;
     // Idle: the last frame taken is the screen as it stands.
     watch.start(screen().screen());
-    backend().set_frame_observer([&](const SurfaceView& s, const Rect& changed) { watch.frame(s, changed); });
+    backend().set_frame_observer([&](const SurfaceView& s, const ScreenDamage& changed) { watch.frame(s, changed); });
     backend().clock().set_step_per_read(1);  // the fills pace themselves on the clock
 
     Click(kColourLayerLeft + kPageWidth / 2, kColourLayerTop + kPageHeight / 2);
@@ -114,6 +120,10 @@ TEST_P(PresentedFramesTest, WholePageFillAndClearShowTheWholePagePathsFramesAndT
     EXPECT_EQ(watch.unlike_whole, 0) << "of " << watch.frames << " frames";
     // 455,760 pixels: a frame every 2501 of them and the last drawing.
     EXPECT_EQ(watch.page_changes, 455760 / 2501 + 1);
+    // Only what changed travels: each pixel of the page is told a few times
+    // at most (the fill's front, and the spans joined across it), not once
+    // per frame as the bounds of each frame's rows would be.
+    EXPECT_LT(watch.told, 4 * 455760) << "over " << watch.frames << " frames";
 
     const int fill_changes = watch.page_changes;
     backend().type('c');
