@@ -12,6 +12,7 @@ packages=(
   fonts-liberation fonts-sil-andika fonts-dejavu-core
   abcmidi
   gettext   # msgfmt compiles the translations; xgettext checks they cover every text
+  po4a      # translates the manual page
   file   # the package build (cpack) tells programs from other files with it
 )
 if [ "${1:-}" = "--test" ]; then
