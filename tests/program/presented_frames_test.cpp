@@ -1,9 +1,10 @@
 // What reaches the display while the fills run: the program draws only the
-// rows a fill changed and hands the back end only the area that changed, so
-// every frame the back end takes is checked against the whole screen (the
-// area it was told about must hold every changed pixel) and the page on it
+// rows a fill changed and hands the back end only the row spans that changed,
+// so every frame the back end takes is checked against the whole screen (the
+// spans it was told about must hold every changed pixel) and the page on it
 // against the whole page drawn afresh from the store (drawing only the changed
-// rows must give the same picture).
+// rows must give the same picture); both with the layer looking at the clock
+// at every look at the queue and with the back end raising its wake flag.
 #include <gtest/gtest.h>
 
 #include <cstdint>
