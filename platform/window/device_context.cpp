@@ -142,7 +142,7 @@ void DeviceContext::draw_with(const Rect& bounds, const std::vector<Rect>& chang
         if (c.empty()) continue;
         SurfaceView v{m_surface.row(c.top) + c.left, c.width(), c.height(), m_surface.pitch};
         draw(v, Point{m_origin.x - c.left, m_origin.y - c.top});
-        for (const Rect& piece : changed) mark_dirty(c.intersect(piece.offset(m_origin.x, m_origin.y)));
+        if (m_damage) m_damage->add_pieces(changed, m_origin, c);
     }
 }
 

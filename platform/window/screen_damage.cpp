@@ -10,15 +10,8 @@ bool touch(const RowSpan& a, int32_t left, int32_t right) { return left <= a.rig
 
 }  // namespace
 
-void ScreenDamage::add_area(const Rect& r) {
-    const auto rows = static_cast<int32_t>(m_rows.size() / kSpansPerRow);
-    const Rect clipped{r.left, std::max(r.top, 0), r.right, std::min(r.bottom, rows)};
-    if (clipped.empty()) return;
-    m_area = m_area.unite(clipped);
-    for (int32_t y = clipped.top; y < clipped.bottom; ++y) add_span(y, clipped.left, clipped.right);
-}
-
-void ScreenDamage::add_span(int32_t y, int32_t left, int32_t right) {
+// Inlined into the loops below: it runs for every row of every piece.
+[[gnu::always_inline]] inline void ScreenDamage::add_span(int32_t y, int32_t left, int32_t right) {
     RowSpan* const s = &m_rows[static_cast<size_t>(y) * kSpansPerRow];
     if (s[0].empty()) {
         s[0] = {left, right};
@@ -59,6 +52,29 @@ void ScreenDamage::add_span(int32_t y, int32_t left, int32_t right) {
         s[0] = p[0];
         s[1] = {p[1].left, std::max(p[1].right, p[2].right)};
     }
+}
+
+void ScreenDamage::add_area(const Rect& r) {
+    const auto rows = static_cast<int32_t>(m_rows.size() / kSpansPerRow);
+    const Rect clipped{r.left, std::max(r.top, 0), r.right, std::min(r.bottom, rows)};
+    if (clipped.empty()) return;
+    m_area = m_area.unite(clipped);
+    for (int32_t y = clipped.top; y < clipped.bottom; ++y) add_span(y, clipped.left, clipped.right);
+}
+
+void ScreenDamage::add_pieces(const std::vector<Rect>& pieces, Point offset, const Rect& clip) {
+    const auto rows = static_cast<int32_t>(m_rows.size() / kSpansPerRow);
+    const Rect limit{clip.left, std::max(clip.top, 0), clip.right, std::min(clip.bottom, rows)};
+    Rect bounds;
+    for (const Rect& piece : pieces) {
+        const Rect c = piece.offset(offset.x, offset.y).intersect(limit);
+        if (c.empty()) continue;
+        bounds = bounds.unite(c);
+        for (int32_t y = c.top; y < c.bottom; ++y) add_span(y, c.left, c.right);
+    }
+    if (bounds.empty()) return;
+    m_area = m_area.unite(bounds);
+    ++m_changes;
 }
 
 void ScreenDamage::add_spans_of(const ScreenDamage& other) {

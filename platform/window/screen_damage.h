@@ -38,6 +38,9 @@ public:
     // The whole screen needs showing again without anything drawn (the
     // display lost it); the count stays.
     void add_all(int32_t width, int32_t height) { add_area({0, 0, width, height}); }
+    // One drawing of many pieces (each moved by `offset`, then cut to `clip`),
+    // such as the row ranges of a page paint.
+    void add_pieces(const std::vector<Rect>& pieces, Point offset, const Rect& clip);
     // Adds what `other` holds (its spans), without counting a drawing.
     void add_spans_of(const ScreenDamage& other);
     const Rect& area() const { return m_area; }  // the bounds of every span
