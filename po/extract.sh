@@ -7,9 +7,12 @@ out="${1:-$root/po/huepad-k.pot}"
 cd "$root"
 list="$(mktemp)"
 trap 'rm -f "$list"' EXIT
-find app dialogs pages platform print settings ui util music sound \( -name '*.cpp' -o -name '*.h' \) | LC_ALL=C sort >"$list"
+# tools/gen draws the words inside pictures: say(place, text) gives the
+# place as the text's context, and a "Translators:" comment the box it has.
+find app dialogs pages platform print settings ui util music sound tools/gen \( -name '*.cpp' -o -name '*.h' \) |
+  LC_ALL=C sort >"$list"
 xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=Tr --keyword=TR_NOOP \
-  --keyword=TrFormat:1 --flag=TrFormat:1:c-format \
+  --keyword=TrFormat:1 --flag=TrFormat:1:c-format --keyword=say:1c,2 --add-comments=Translators: \
   --package-name=huepad-k --msgid-bugs-address=https://huepad-k.github.io \
   --sort-by-file --add-location=file --files-from="$list" -o "$out"
 # The menu entry's Name, GenericName, Comment and Keywords.
