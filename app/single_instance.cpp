@@ -85,23 +85,27 @@ void RequestFront(const std::string& lock_path, uint32_t window) {
 // Reads a whole request from a peer into `message`. A peer that sends part
 // of one and then nothing is given up on after kRequestWaitMs, so it keeps
 // later copies waiting only that long; and the wait ends at once when
-// `wake` says the listener is to stop.
+// `wake` says the listener is to stop. What has already arrived is always
+// taken before the clock is looked at: on a loaded machine this thread may
+// run only after the wait is over, and a request that came in time must
+// still be heard.
 bool ReadRequest(int fd, int wake, char (&message)[1 + sizeof(uint32_t)]) {
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::milliseconds(kRequestWaitMs);
     size_t got = 0;
     while (got < sizeof message) {
+        const ssize_t n = recv(fd, message + got, sizeof message - got, MSG_DONTWAIT);
+        if (n > 0) {
+            got += static_cast<size_t>(n);
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return false;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
         if (left <= 0) return false;
         pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
         const int ready = poll(p, 2, static_cast<int>(left));
         if (ready < 0 && errno != EINTR) return false;
-        if (ready <= 0) continue;
-        if (p[1].revents) return false;
-        const ssize_t n = recv(fd, message + got, sizeof message - got, MSG_DONTWAIT);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        if (n <= 0) return false;
-        got += static_cast<size_t>(n);
+        if (ready > 0 && p[1].revents) return false;
     }
     return true;
 }
