@@ -1,6 +1,7 @@
 #include "resources/catalogue.h"
 
 #include <cctype>
+#include <cstdio>
 #include <mutex>
 
 #include "util/byte_order.h"
@@ -201,6 +202,25 @@ std::vector<uint8_t> read_language_resource(const CatalogueEntry& entry, FileRea
     const FileReadResult result = ReadRegularFile(*path, max_file_bytes(entry), bytes);
     if (how) *how = result;
     return bytes;
+}
+
+std::string title_file_to_show(int number, const std::string& page_file) {
+    const std::string language = picture_language();
+    const std::filesystem::path folder = resource_folder();
+    if (language.empty() || language == "en" || folder.empty() || number < 0 || number > 9999) return page_file;
+    char name[16];
+    std::snprintf(name, sizeof name, "p%04dt.hpk", number);
+    const std::filesystem::path own = folder / "lang" / language / "titles" / name;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(own, ec)) return page_file;
+    // A title picture is at most 196 x 40 pixels of 32 bits: anything much
+    // larger is not the shipped one.
+    constexpr uint64_t kMaxTitleBytes = 64u << 10;
+    std::vector<uint8_t> shown, shipped;
+    if (ReadRegularFile(page_file, kMaxTitleBytes, shown) != FileReadResult::Ok ||
+        ReadRegularFile(folder / "titles" / name, kMaxTitleBytes, shipped) != FileReadResult::Ok || shown != shipped)
+        return page_file;
+    return own.string();
 }
 
 std::vector<uint8_t> read_resource(const CatalogueEntry& entry, FileReadResult* how) {

@@ -11,6 +11,9 @@
 //   lang/<language>/bitmaps/<Name>.bmp   a picture with words in another
 //                        language ("de", "pt_BR"), where it differs from the
 //                        English one
+//   titles/pNNNNt.hpk    the second book's titles as shipped (English page
+//                        files, which the launcher copies into the page folder)
+//   lang/<language>/titles/pNNNNt.hpk   those titles in another language
 // Bitmaps are uncompressed 24-bit bottom-up BMP files (40-byte info header,
 // no colour table, rows padded to 4 bytes). Waves are whole RIFF WAVE images
 // (PCM mono 22050 Hz, 8 or 16 bits), to be played from memory as they are.
@@ -112,6 +115,12 @@ std::optional<std::filesystem::path> language_path_of(const CatalogueEntry& entr
 // The whole file of that picture, read like read_resource; Missing when
 // there is none (the English picture is the one to show then).
 std::vector<uint8_t> read_language_resource(const CatalogueEntry& entry, FileReadResult* how = nullptr);
+
+// The title picture to show for further page `number` whose own title file
+// (in the page folder) is `page_file`: the chosen language's title when
+// page_file still holds the English title as shipped, else page_file itself
+// (a parent's own title at that number stays theirs).
+std::string title_file_to_show(int number, const std::string& page_file);
 
 // A decoded BMP: pixels top row first as 0xAARRGGBB (alpha 0xFF for 24-bit).
 struct DecodedBitmap {

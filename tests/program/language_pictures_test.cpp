@@ -11,11 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "pages/load_pages.h"
+#include "pages/page_counter.h"
+#include "pages/page_file.h"
 #include "resources/catalogue.h"
 #include "tests/common/hostile_files.h"
 #include "tests/program/expected_screen.h"
 #include "tests/program/program_fixture.h"
 #include "ui/resource_images.h"
+#include "ui/ui_state.h"
 #include "util/diagnostics.h"
 #include "util/translation.h"
 
@@ -167,6 +171,87 @@ TEST_F(LanguagePicturesTest, TheProgramGreetsInTheChosenLanguage) {
     for (int y = 0; y < 768; ++y)
         for (int x = 0; x < 1024; ++x) from_english += screen().screen_pixel(x, y) != english.pixel(x, y);
     EXPECT_GT(from_english, 500) << "the greeting is not in German";
+}
+
+// The colour of pixel (x, y) of a title page file's picture, and its size.
+struct TitlePicture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> dib;
+    int stride = 0;
+    uint32_t at(int x, int y) const {
+        const uint8_t* p = dib.data() + static_cast<size_t>(height - 1 - y) * stride + 3 * x;
+        return uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+    }
+};
+TitlePicture ReadTitle(const fs::path& file) {
+    LoadPages layer;
+    TitlePicture t;
+    if (!layer.LoadTopBMP(file.c_str())) return t;
+    t.width = layer.top_info().biWidth;
+    t.height = layer.top_info().biHeight;
+    t.stride = dib_stride(t.width, layer.top_info().biBitCount);
+    t.dib = layer.top_pixels();
+    return t;
+}
+
+// Pixels of the title card that differ from `title` centred on it.
+int CardDiffers(WindowSystem& ws, const TitlePicture& title) {
+    const int x0 = 414 + (196 - title.width) / 2, y0 = 705 + (40 - title.height) / 2;
+    int differ = 0;
+    for (int y = 0; y < title.height; ++y)
+        for (int x = 0; x < title.width; ++x) differ += (ws.screen_pixel(x0 + x, y0 + y) & 0xFFFFFF) != title.at(x, y);
+    return differ;
+}
+
+// A second-book page still holding its title as shipped shows the title in
+// the chosen language.
+TEST_F(LanguagePicturesTest, TheSecondBooksShippedTitleComesInTheChosenLanguage) {
+    const fs::path shipped = kResources / "titles" / "p0100t.hpk";
+    const TitlePicture english_title = ReadTitle(shipped);
+    const TitlePicture german_title = ReadTitle(kResources / "lang" / "de" / "titles" / "p0100t.hpk");
+    ASSERT_GT(german_title.width, 0);
+    ASSERT_GT(english_title.width, 0);
+    for (char layer : {'a', 'b', 'c'}) fs::copy_file(RingFileName(1, layer), PageFileName(kPageFolder, 100, layer));
+    fs::copy_file(shipped, PageFileName(kPageFolder, 100, 't'));
+    ASSERT_EQ(LoadTranslations({kLocale}, {"de"}), "de");
+    StartToFirstPage();
+    Key(VK_UP);
+    ASSERT_EQ(GetPageCounter().GetPageFileNumber(), 100);
+    EXPECT_EQ(CardDiffers(screen(), german_title), 0) << "the German title";
+    EXPECT_GT(CardDiffers(screen(), english_title), 100) << "still the English title";
+}
+
+// A title picture a parent made for that number stays theirs in every language.
+TEST_F(LanguagePicturesTest, AParentsOwnTitleStaysInEveryLanguage) {
+    for (char layer : {'a', 'b', 'c'}) fs::copy_file(RingFileName(1, layer), PageFileName(kPageFolder, 100, layer));
+    const std::vector<uint32_t> own(160 * 28, 0x2080C0);
+    ASSERT_TRUE(WriteFileAtomically(PageFileName(kPageFolder, 100, 't'), EncodeTrueColourFile(160, 28, 24, own)));
+    ASSERT_EQ(LoadTranslations({kLocale}, {"de"}), "de");
+    StartToFirstPage();
+    Key(VK_UP);
+    ASSERT_EQ(GetPageCounter().GetPageFileNumber(), 100);
+    EXPECT_EQ(screen().screen_pixel(414 + 98, 705 + 20) & 0xFFFFFF, 0x2080C0u) << "the parent's own title";
+}
+
+// Which title file is shown, case by case.
+TEST_F(LanguagePicturesTest, TitleFileToShowIsTheLanguagesOnlyForTheShippedTitle) {
+    const fs::path shipped = kResources / "titles" / "p0101t.hpk";
+    const std::string page_file = PageFileName(kPageFolder, 101, 't');
+    const std::string german = (kResources / "lang" / "de" / "titles" / "p0101t.hpk").string();
+    fs::copy_file(shipped, page_file);
+    EXPECT_EQ(resources::title_file_to_show(101, page_file), page_file) << "English";
+    ASSERT_EQ(LoadTranslations({kLocale}, {"de"}), "de");
+    EXPECT_EQ(resources::title_file_to_show(101, page_file), german) << "as shipped";
+    EXPECT_EQ(resources::title_file_to_show(102, page_file), page_file) << "another page's title";
+    EXPECT_EQ(resources::title_file_to_show(5000, page_file), page_file) << "no shipped page";
+    std::ofstream(page_file, std::ios::app) << 'x';
+    EXPECT_EQ(resources::title_file_to_show(101, page_file), page_file) << "changed";
+    fs::remove(page_file);
+    EXPECT_EQ(resources::title_file_to_show(101, page_file), page_file) << "missing";
+    ASSERT_TRUE(test::make_non_regular(page_file, test::NonRegular::Fifo));
+    std::string shown;
+    test::finishes_within(10, "FIFO", [&] { shown = resources::title_file_to_show(101, page_file); });
+    EXPECT_EQ(shown, page_file) << "a FIFO";
 }
 
 }  // namespace

@@ -393,6 +393,15 @@ TEST_F(Generated, EachLanguageHasItsOwnPicturesWithWordsAndNoOthers) {
         // Every language greets, asks and says goodbye in its own words.
         for (const char* name : {"IntroScr", "SolutionAreYouSureFrame", "EndingScrn", "Titles", "YesButtonUp"})
             EXPECT_TRUE(names.count(name)) << language << ": no " << name;
+        // The second book's titles: only for the shipped ones, each its own.
+        int titles = 0;
+        for (const auto& file : fs::directory_iterator(kBuild / "resources" / "lang" / language / "titles")) {
+            const fs::path shipped = kBuild / "resources" / "titles" / file.path().filename();
+            ASSERT_TRUE(fs::is_regular_file(shipped)) << language << ": " << file.path().filename();
+            EXPECT_NE(slurp(file.path()), slurp(shipped)) << language << ": " << file.path().filename();
+            ++titles;
+        }
+        EXPECT_GE(titles, 10) << language;
     }
 }
 

@@ -868,6 +868,8 @@ void make_art(Context& ctx) {
             if (bmp24_bytes(*picture) != bmp24_bytes(*english[i].second))
                 write_bmp24(folder / (name + ".bmp"), *picture);
         }
+        const auto more = ctx.language_sheets.find(words.language());
+        if (more != ctx.language_sheets.end()) sheet.insert(sheet.end(), more->second.begin(), more->second.end());
         write_contact_sheet(sheet, ctx.out / ("contact-sheet-" + words.language() + ".png"));
     }
     save(ctx, "DotPattern", dot_tile());

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -164,6 +165,8 @@ struct Context {
     // into resources/lang/<language>/bitmaps.
     std::vector<Words> languages;
     std::vector<SheetItem> sheet;
+    // Pictures for a language's contact sheet besides those art.cpp draws.
+    std::map<std::string, std::vector<SheetItem>> language_sheets;
 };
 
 // The page palette the swatches and pages are drawn in (pageColorTable).
