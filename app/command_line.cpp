@@ -29,6 +29,8 @@ constexpr const char* kHelp =
     "      --no-sound          no sound effects\n"
     "      --no-print          the Print button and P do nothing\n"
     "      --no-quit           the Quit button, Q and closing the window do nothing\n"
+    "      --lang LANG         show the program in language LANG (de, fr, pt_BR...;\n"
+    "                          auto: the desktop's), whatever the settings say\n"
     "      --config FILE       read and save the user's settings in FILE\n"
     "      --no-system-config  do not read the system-wide settings\n"
     "\n"
@@ -81,6 +83,20 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, std::FILE
         if (matched) continue;
         if (arg == "--no-system-config") {
             parsed.no_system_config = true;
+            continue;
+        }
+        if (arg == "--lang" || arg.starts_with("--lang=")) {
+            // The value is checked with the settings: a wrong one is a line
+            // on stderr and the language falls back, the program starts (an
+            // empty one, a script's unset variable, is the desktop's).
+            std::string language;
+            if (arg == "--lang") {
+                if (i + 1 >= argc || !argv[i + 1]) return Mistake(err, "option '--lang' needs a language");
+                language = argv[++i];
+            } else {
+                language = std::string(arg.substr(7));
+            }
+            parsed.overrides.emplace_back(SettingKey::Language, language);
             continue;
         }
         if (arg == "--config" || arg.starts_with("--config=")) {

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -120,10 +121,16 @@ void ResetButtonSlots() {
 
 }  // namespace
 
-void ChooseLanguageFromEnvironment() {
+void ChooseLanguage(const std::string& chosen) {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const std::string language = LoadTranslations(LocaleFolders(exe.parent_path()), LanguagesFromEnvironment());
+    const std::string language = LoadTranslations(LocaleFolders(exe.parent_path()),
+                                                  LanguagesWithChoiceFirst(chosen, LanguagesFromEnvironment()));
+    // A chosen language without a translation falls back as the desktop's
+    // would; the parent who chose it finds why in the log.
+    const std::vector<std::string> wanted = LanguagesWithChoiceFirst(chosen, {});
+    if (!chosen.empty() && !wanted.empty() && std::find(wanted.begin(), wanted.end(), language) == wanted.end())
+        Log("language: no translation into \"%s\"; falling back to the desktop's language", chosen.c_str());
     Log("language: %s", language.c_str());
 }
 
@@ -276,10 +283,11 @@ int WinMain(const CommandLine& command_line) {
     // mid-colouring: the libraries print warnings now and then.
     std::signal(SIGPIPE, SIG_IGN);
     InitLogSwitchFromEnvironment();
+    LoadProgramSettings(command_line);
     // Before any thread starts, so every later text is read from a finished
     // catalogue.
-    ChooseLanguageFromEnvironment();
-    LoadProgramSettings(command_line);
+    ChooseLanguage(CurrentSettings().language);
+    LanguageSettingInUse() = CurrentSettings().language;
     char name[64];
     BuildMutexName(name);
     if (!singleInstanceGuard.TryAcquire(name)) return 0;

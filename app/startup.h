@@ -55,10 +55,11 @@ struct ProgramOptions {
 // (app/exit_codes.h). The caller has taken the guard.
 int RunProgram(std::unique_ptr<Backend> backend, const ProgramOptions& options);
 
-// Loads the catalogue of the language the environment asks for (LANGUAGE,
-// LC_ALL, LC_MESSAGES, LANG) from beside the program or its installed share
-// folder; English when there is none.
-void ChooseLanguageFromEnvironment();
+// Loads the catalogue of the language `chosen` (the `language` setting or
+// --lang; empty for none), else of the one the environment asks for
+// (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), from beside the program or its
+// installed share folder; English when there is none.
+void ChooseLanguage(const std::string& chosen);
 
 // The entry: settings, guard, back end chosen from the environment,
 // RunProgram. Returns the process exit code (app/exit_codes.h).

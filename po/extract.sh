@@ -26,3 +26,9 @@ xgettext --language=C++ --from-code=UTF-8 --keyword= --keyword=TR_NOOP --add-com
 # The menu entry's Name, GenericName, Comment and Keywords.
 xgettext --language=Desktop --join-existing --sort-by-file --add-location=file \
   --package-name=huepad-k resources/huepad-k.desktop -o "$out"
+# The software centre's entry: its summary, description, keywords, caption
+# and developer, by AppStream's own rules for what is translatable.
+its=/usr/share/gettext/its/metainfo.its
+[ -f "$its" ] || { echo "extract.sh: $its is missing (gettext)" >&2; exit 1; }
+xgettext --its="$its" --join-existing --sort-by-file --add-location=file \
+  --package-name=huepad-k packaging/huepad-k.metainfo.xml.in -o "$out"

@@ -12,18 +12,21 @@ packages=(
   fonts-liberation fonts-sil-andika fonts-dejavu-core
   abcmidi
   gettext   # msgfmt compiles the translations; xgettext checks they cover every text
+  po4a      # translates the manual page
+  appstream # its rules of what is translatable in the software centre's entry (msgfmt --xml)
   file   # the package build (cpack) tells programs from other files with it
 )
 if [ "${1:-}" = "--test" ]; then
   # What the tests drive the real program with: an X server, input, screenshots,
   # a print service with a PDF printer, and a compiler for the fuzz targets;
-  # the validators of the menu entry and the software centre's entry;
+  # the validator of the menu entry (appstream, already above, validates the
+  # software centre's entry);
   # lintian, which checks the package as a distribution would; a Wayland
   # compositor to run the program on SDL's Wayland driver.
   packages+=(xvfb xauth xdotool x11-utils imagemagick cups cups-client weston
              printer-driver-cups-pdf ghostscript poppler-utils clang libclang-rt-14-dev
              fonts-wqy-microhei   # a CJK face, for the test of text that falls back to one
-             libxfixes-dev desktop-file-utils appstream lintian)
+             libxfixes-dev desktop-file-utils lintian)
 fi
 missing=()
 for p in "${packages[@]}"; do

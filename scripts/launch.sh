@@ -23,11 +23,18 @@ fi
 # Every argument goes to the program. --help and --version are answered by
 # it before anything is copied, and so is a wrong option (exit status 2).
 # A --config file named relative to where huepad-k was started is made
-# absolute, since the program runs in the data folder.
+# absolute, since the program runs in the data folder. The value of --lang
+# goes with it, whatever it looks like (the program checks it).
 args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     -h | --help | --version) exec "$program" "$1" ;;
+    --lang)
+      [ $# -gt 1 ] || exec "$program" "${args[@]}" "$1" # no language: the program says so and ends with 2
+      args+=("$1" "$2")
+      shift 2
+      continue
+      ;;
     --config)
       args+=("$1")
       shift
@@ -47,9 +54,15 @@ while [ $# -gt 0 ]; do
   shift
 done
 # Options are checked before the pages are copied: a wrong one starts nothing.
+value=0
 for a in "${args[@]}"; do
+  if [ "$value" = 1 ]; then
+    value=0
+    continue
+  fi
   case "$a" in
-    --windowed | --fullscreen | --no-music | --no-sound | --no-print | --no-quit | --config | --config=?* | --no-system-config | /*) ;;
+    --lang) value=1 ;;
+    --windowed | --fullscreen | --no-music | --no-sound | --no-print | --no-quit | --config | --config=?* | --no-system-config | --lang=* | /*) ;;
     *) exec "$program" "${args[@]}" ;;
   esac
 done

@@ -9,13 +9,14 @@
 
 #include "pages/page_file.h"
 #include "util/regular_file.h"
+#include "util/translation.h"
 
 namespace huepad {
 
 namespace {
 
 constexpr const char* kKeyNames[kSettingKeyCount] = {"music",   "sound", "music-volume", "sound-volume",
-                                                     "display", "print", "quit"};
+                                                     "display", "print", "quit",         "language"};
 
 // A file of nonsense (a binary, a wrong file named by mistake) would give a
 // line for each of its lines; a few say enough.
@@ -45,6 +46,17 @@ bool HasControlBytes(std::string_view s) {
     for (const char c : s)
         if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) return true;
     return false;
+}
+
+// A value from outside as a problem line may show it: control bytes (a
+// terminal's escape sequences) as '?', and not much of it.
+std::string Printable(std::string_view value) {
+    constexpr size_t kMaxShown = 40;
+    std::string out;
+    for (const char c : value.substr(0, kMaxShown))
+        out.push_back((static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c);
+    if (value.size() > kMaxShown) out += "...";
+    return out;
 }
 
 class ProblemList {
@@ -110,6 +122,8 @@ std::string SettingValueText(const Settings& s, SettingKey key) {
             return s.print ? "on" : "off";
         case SettingKey::Quit:
             return s.quit ? "on" : "off";
+        case SettingKey::Language:
+            return s.language.empty() ? "auto" : s.language;
     }
     return {};
 }
@@ -145,6 +159,16 @@ bool SetSettingFromText(Settings& s, SettingKey key, std::string_view value) {
                 return true;
             }
             return false;
+        case SettingKey::Language: {
+            if (value.empty() || value == "auto") {
+                s.language.clear();
+                return true;
+            }
+            auto code = NormalizeLanguageCode(value);
+            if (!code) return false;
+            s.language = std::move(*code);
+            return true;
+        }
     }
     return false;
 }
@@ -244,7 +268,10 @@ LoadedSettings LoadSettings(const SettingsSources& sources) {
     for (auto it = sources.system_files.rbegin(); it != sources.system_files.rend(); ++it)
         read_one(*it, SettingsFileRole::System);
     if (!sources.user_file.empty()) read_one(sources.user_file, SettingsFileRole::User);
-    for (const auto& [key, value] : sources.overrides) SetSettingFromText(loaded.settings, key, value);
+    for (const auto& [key, value] : sources.overrides)
+        if (!SetSettingFromText(loaded.settings, key, value))
+            loaded.problems.push_back("command line: bad value \"" + Printable(value) + "\" for \"" +
+                                      SettingKeyName(key) + "\"; ignored");
     return loaded;
 }
 

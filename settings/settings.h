@@ -1,6 +1,6 @@
 #pragma once
 // The parents' settings: what the music and the effects do, window or full
-// screen, and whether a child may print or quit. Platform-free.
+// screen, whether a child may print or quit, and the language. Platform-free.
 //
 // They come from plain-text files of "key = value" lines ('#' starts a
 // comment), read in this order, each over the one before:
@@ -33,24 +33,29 @@ struct Settings {
     DisplaySetting display = DisplaySetting::FullScreen;
     bool print = true;
     bool quit = true;
+    // A language code as the catalogues' folders are named ("de", "pt_BR");
+    // empty: the desktop's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
+    std::string language;
 
     bool operator==(const Settings&) const = default;
 };
 
-enum class SettingKey { Music, Sound, MusicVolume, SoundVolume, Display, Print, Quit };
-constexpr size_t kSettingKeyCount = 7;
+enum class SettingKey { Music, Sound, MusicVolume, SoundVolume, Display, Print, Quit, Language };
+constexpr size_t kSettingKeyCount = 8;
 constexpr std::array<SettingKey, kSettingKeyCount> kAllSettingKeys = {
     SettingKey::Music,   SettingKey::Sound, SettingKey::MusicVolume, SettingKey::SoundVolume,
-    SettingKey::Display, SettingKey::Print, SettingKey::Quit};
+    SettingKey::Display, SettingKey::Print, SettingKey::Quit,        SettingKey::Language};
 
 // "music", "music-volume", ... as written in the file.
 const char* SettingKeyName(SettingKey key);
 std::optional<SettingKey> SettingKeyFromName(std::string_view name);
 
-// The value of `key` as the file writes it ("on", "75", "window").
+// The value of `key` as the file writes it ("on", "75", "window", "auto").
 std::string SettingValueText(const Settings& settings, SettingKey key);
 // Sets `key` from its text; false (nothing changed) when the value is not
-// one the key takes. On/off keys also take yes/no, true/false and 1/0.
+// one the key takes. On/off keys also take yes/no, true/false and 1/0; the
+// language takes "auto" (or nothing) and any well-formed language code
+// ("pt-br" is kept as "pt_BR"), whether or not it has a translation.
 bool SetSettingFromText(Settings& settings, SettingKey key, std::string_view value);
 
 using SettingLocks = std::array<bool, kSettingKeyCount>;
@@ -61,7 +66,8 @@ struct SettingsSources {
     std::vector<std::string> system_files;  // most important first
     std::string user_file;                  // also where changes are saved
     // Command-line settings, applied last, over locks too (the one who
-    // starts the program decides for that run).
+    // starts the program decides for that run). A value the key does not
+    // take is a problem and leaves the setting as the files made it.
     std::vector<std::pair<SettingKey, std::string>> overrides;
 };
 

@@ -46,6 +46,10 @@ constexpr int32_t kDownLeft = kSwitchLeft + kSwitchWidth + 20;
 constexpr int32_t kBarLeft = kDownLeft + kStepWidth + 8;
 constexpr int32_t kBarWidth = 132;
 constexpr int32_t kUpLeft = kBarLeft + kBarWidth + 8;
+// The language's button is wider (its row has no volume), and the note
+// beside it wraps onto two lines in the small font.
+constexpr int32_t kLanguageWidth = 210;
+constexpr int32_t kNoteLeft = kSwitchLeft + kLanguageWidth + 12;
 constexpr int32_t kButtonWidth = 140;
 constexpr int32_t kButtonHeight = 40;
 
@@ -60,6 +64,34 @@ const Font& text_font() {
 const Font& button_font() {
     static const Font font("arial", -18, FW_BOLD);
     return font;
+}
+const Font& note_font() {
+    static const Font font("arial", -15);
+    return font;
+}
+
+constexpr LanguageChoice kLanguages[] = {
+    {"en", "English"},  {"de", "Deutsch"},    {"es", "Español"}, {"fr", "Français"},
+    {"it", "Italiano"}, {"nl", "Nederlands"}, {"pl", "Polski"},  {"pt_BR", "Português (Brasil)"},
+};
+
+// Where `code` stands among the choices: its own entry, else its base
+// language's ("de_AT" is German); -1 for automatic or one the table lacks.
+int LanguageIndex(const std::string& code) {
+    if (code.empty()) return -1;
+    const auto find = [](std::string_view wanted) {
+        for (int i = 0; i < static_cast<int>(std::size(kLanguages)); ++i)
+            if (wanted == kLanguages[i].code) return i;
+        return -1;
+    };
+    const int exact = find(code);
+    return exact >= 0 ? exact : find(std::string_view(code).substr(0, code.find('_')));
+}
+
+std::string LanguageText(const std::string& code) {
+    if (code.empty()) return Tr("Automatic");
+    const int index = LanguageIndex(code);
+    return index >= 0 ? kLanguages[index].name : code;
 }
 
 // One line of the screen: a switch, and for music and sound the volume.
@@ -78,6 +110,7 @@ constexpr Row kRows[] = {
     {TR_NOOP("Screen"), SettingKey::Display, kSettingsDisplaySwitch, SettingKey::Display, 0, 0},
     {TR_NOOP("Printing"), SettingKey::Print, kSettingsPrintSwitch, SettingKey::Print, 0, 0},
     {TR_NOOP("Quitting"), SettingKey::Quit, kSettingsQuitSwitch, SettingKey::Quit, 0, 0},
+    {TR_NOOP("Language"), SettingKey::Language, kSettingsLanguageSwitch, SettingKey::Language, 0, 0},
 };
 constexpr int32_t kRowCount = static_cast<int32_t>(std::size(kRows));
 
@@ -100,8 +133,9 @@ bool Switched(const Settings& s, SettingKey key) {
     }
 }
 
-const char* SwitchText(SettingKey key, bool on) {
+std::string SwitchText(const Settings& s, SettingKey key, bool on) {
     if (key == SettingKey::Display) return on ? Tr("Full screen") : Tr("Window");
+    if (key == SettingKey::Language) return LanguageText(s.language);
     return on ? Tr("On") : Tr("Off");
 }
 
@@ -126,6 +160,12 @@ void Toggle(Settings& s, SettingKey key) {
         case SettingKey::Quit:
             s.quit = !s.quit;
             break;
+        case SettingKey::Language: {
+            // Automatic, then each language in turn, then automatic again.
+            const int next = LanguageIndex(s.language) + 1;
+            s.language = next < static_cast<int>(std::size(kLanguages)) ? kLanguages[next].code : "";
+            break;
+        }
         default:
             break;
     }
@@ -162,11 +202,9 @@ void DrawControl(const DrawItem& item) {
         const bool locked = IsLocked(CurrentSettingLocks(), row.key);
         if (item.control_id == row.switch_id) {
             const bool on = Switched(s, row.key);
-            const uint32_t face = locked                           ? kLockedFace
-                                  : row.key == SettingKey::Display ? kPlainFace
-                                  : on                             ? kOnFace
-                                                                   : kOffFace;
-            DrawFace(*item.dc, item.rect, face, pushed && !locked, focused, SwitchText(row.key, on),
+            const bool plain = row.key == SettingKey::Display || row.key == SettingKey::Language;
+            const uint32_t face = locked ? kLockedFace : plain ? kPlainFace : on ? kOnFace : kOffFace;
+            DrawFace(*item.dc, item.rect, face, pushed && !locked, focused, SwitchText(s, row.key, on).c_str(),
                      locked ? kLockedText : kText);
             return;
         }
@@ -197,6 +235,13 @@ void DrawScreen(Window& dlg, DeviceContext& dc) {
         dc.set_text_colour(locked ? kLockedText : kText);
         const std::string label = locked ? TrFormat("%s (locked)", Tr(row.label)) : std::string(Tr(row.label));
         dc.draw_text_in({kMargin, top, kSwitchLeft - 8, top + kControlHeight}, label, DT_LEFT | DT_VCENTER);
+        if (row.key == SettingKey::Language && s.language != LanguageSettingInUse()) {
+            // The texts and pictures of this run stay as they are.
+            dc.select_font(&note_font());
+            dc.draw_text_in({kNoteLeft, top - 4, r.right - kMargin, top + kControlHeight + 4},
+                            Tr("Used from the next start"), DT_LEFT | DT_VCENTER | DT_WORDBREAK);
+            dc.select_font(&text_font());
+        }
         if (!row.down_id) continue;
         // The volume as a bar between its buttons, a tenth per step.
         const int volume = Volume(s, row.volume_key);
@@ -216,6 +261,13 @@ void ApplyAudioSettings(const Settings& settings) {
     MusicLevel().set(settings.music, settings.music_volume);
     EffectsLevel().set(settings.sound, settings.sound_volume);
     if (!settings.sound) StopWave();
+}
+
+std::span<const LanguageChoice> LanguageChoices() { return kLanguages; }
+
+std::string& LanguageSettingInUse() {
+    static std::string language;
+    return language;
 }
 
 bool PrintAllowed() { return CurrentSettings().print; }
@@ -272,8 +324,9 @@ bool ShowSettingsScreen(WindowHandle window) {
     for (int32_t i = 0; i < kRowCount; ++i) {
         const Row& row = kRows[i];
         const int32_t top = row_top(i);
-        spec.items.push_back({row.switch_id, Rect::from_size(kSwitchLeft, top, kSwitchWidth, kControlHeight),
-                              ButtonStyle::OwnerDraw, ""});
+        const int32_t width = row.key == SettingKey::Language ? kLanguageWidth : kSwitchWidth;
+        spec.items.push_back(
+            {row.switch_id, Rect::from_size(kSwitchLeft, top, width, kControlHeight), ButtonStyle::OwnerDraw, ""});
         if (!row.down_id) continue;
         spec.items.push_back(
             {row.down_id, Rect::from_size(kDownLeft, top, kStepWidth, kControlHeight), ButtonStyle::OwnerDraw, ""});

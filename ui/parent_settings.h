@@ -5,6 +5,8 @@
 //
 // UI thread only.
 #include <cstdint>
+#include <span>
+#include <string>
 
 #include "platform/window/window.h"
 #include "settings/settings.h"
@@ -23,6 +25,7 @@ enum : int32_t {
     kSettingsPrintSwitch,
     kSettingsQuitSwitch,
     kSettingsQuitNow,
+    kSettingsLanguageSwitch,
 };
 // What the volume buttons step by.
 constexpr int kVolumeStep = 10;
@@ -38,10 +41,25 @@ bool QuitAllowed();
 bool IsSettingsChord(WParam virtual_key, LParam key_data);
 
 // Changes one setting of CurrentSettings() to what `changed` holds for
-// `key`, unless the key is locked: it takes effect at once and is saved to
-// the user's file (a save that fails is logged and said on stderr; the
+// `key`, unless the key is locked: it takes effect at once (the language at
+// the next start) and is saved to the user's file (a save that fails is logged and said on stderr; the
 // change holds for the run). Returns false when the key was locked.
 bool ChangeSetting(SettingKey key, const Settings& changed);
+
+// The languages the settings screen offers, in the order its button steps
+// through them after "Automatic" (the desktop's): each by its code and by
+// its own name for itself, which a parent reads whatever language the
+// screen is in. Every language of po/LINGUAS is here.
+struct LanguageChoice {
+    const char* code;
+    const char* name;
+};
+std::span<const LanguageChoice> LanguageChoices();
+
+// The `language` setting the run's texts were chosen with (start-up sets
+// it): a language chosen on the screen is used from the next start, and the
+// screen says so while the setting differs from this one.
+std::string& LanguageSettingInUse();
 
 // Runs the settings screen over `window` until the parent closes it;
 // returns true when the parent chose "Quit now" (the caller then ends the

@@ -1,5 +1,6 @@
 #include "util/translation.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -22,9 +23,10 @@ void add_candidates(std::string_view name, std::vector<std::string>& out, bool& 
         english_reached = true;
         return;
     }
-    // Only names like "de" or "pt_BR" make folder names: no path can come in.
+    // Only names like "de", "pt_BR" or "es_419" make folder names: no path
+    // can come in.
     for (const char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_')) return;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return;
     auto add = [&out](std::string_view candidate) {
         for (const std::string& have : out)
             if (have == candidate) return;
@@ -92,6 +94,42 @@ std::vector<std::string> LanguagesToTry(const char* language, const char* lc_all
 std::vector<std::string> LanguagesFromEnvironment() {
     return LanguagesToTry(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
                           std::getenv("LANG"));
+}
+
+std::optional<std::string> NormalizeLanguageCode(std::string_view code) {
+    // The codeset and modifier of a locale name say nothing about the words.
+    code = code.substr(0, code.find_first_of(".@"));
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const size_t separator = code.find_first_of("_-");
+    const std::string_view language = code.substr(0, separator);
+    if (language.size() < 2 || language.size() > 3) return std::nullopt;
+    std::string out;
+    for (const char c : language) {
+        if (!letter(c)) return std::nullopt;
+        out.push_back(static_cast<char>(c | 0x20));
+    }
+    if (separator == std::string_view::npos) return out;
+    const std::string_view region = code.substr(separator + 1);
+    const bool letters = region.size() == 2 && letter(region[0]) && letter(region[1]);
+    const bool digits = region.size() == 3 && digit(region[0]) && digit(region[1]) && digit(region[2]);
+    if (!letters && !digits) return std::nullopt;
+    out.push_back('_');
+    for (const char c : region) out.push_back(letter(c) ? static_cast<char>(c & ~0x20) : c);
+    return out;
+}
+
+std::vector<std::string> LanguagesWithChoiceFirst(std::string_view chosen,
+                                                  const std::vector<std::string>& environment) {
+    const auto code = NormalizeLanguageCode(chosen);
+    if (!code) return environment;
+    std::vector<std::string> out;
+    bool english = false;
+    add_candidates(*code, out, english);
+    if (english) return {};
+    for (const std::string& language : environment)
+        if (std::find(out.begin(), out.end(), language) == out.end()) out.push_back(language);
+    return out;
 }
 
 std::optional<MessageCatalogue> MessageCatalogue::Parse(std::span<const uint8_t> bytes) {

@@ -34,6 +34,20 @@ std::vector<std::string> LanguagesToTry(const char* language, const char* lc_all
 // The same, read from the environment.
 std::vector<std::string> LanguagesFromEnvironment();
 
+// A language code as a parent may write it ("de", "pt_BR", "pt-br",
+// "de_DE.UTF-8@euro") in the form the catalogues' folders are named ("de",
+// "pt_BR"): two or three letters, then a region of two letters or three
+// digits. Nothing when it is not such a code; what comes out holds only
+// letters, digits and '_', so it can never reach outside a locale folder.
+std::optional<std::string> NormalizeLanguageCode(std::string_view code);
+
+// The languages to try when a language was chosen (the `language` setting or
+// --lang; empty for none) before the environment's list: the chosen one and
+// its base language first ("pt_BR", "pt"), then the environment's. English
+// chosen is English, whatever the environment says. A choice that is not a
+// language code is passed over.
+std::vector<std::string> LanguagesWithChoiceFirst(std::string_view chosen, const std::vector<std::string>& environment);
+
 // A compiled message catalogue (the GNU .mo format, either byte order).
 class MessageCatalogue {
 public:

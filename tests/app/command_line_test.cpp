@@ -58,7 +58,7 @@ TEST(CommandLine, HelpAndVersionAnswerWhereverTheyStand) {
 TEST(CommandLine, HelpNamesEveryOptionAndExitCode) {
     const Said said = Parse({"huepad", "--help"});
     for (const char* option : {"--windowed", "--fullscreen", "--no-music", "--no-sound", "--no-print", "--no-quit",
-                               "--config FILE", "--no-system-config", "Ctrl+Shift+S"})
+                               "--config FILE", "--no-system-config", "--lang LANG", "Ctrl+Shift+S"})
         EXPECT_NE(said.out.find(option), std::string::npos) << option;
     for (const char* code : {"0 when", "1 when", "2 for", "3 when", "4 when"})
         EXPECT_NE(said.out.find(code), std::string::npos) << code;
@@ -85,6 +85,14 @@ TEST(CommandLine, SettingsOptionsStartTheProgramWithTheirOverrides) {
          false},
         {{"huepad", "--config", "/tmp/a b.conf", "--no-system-config"}, {}, "/tmp/a b.conf", true},
         {{"huepad", "--config=/x.conf"}, {}, "/x.conf", false},
+        // The language is checked with the settings (a wrong one falls back
+        // and the program starts); the last one given counts there.
+        {{"huepad", "--lang", "de", "--lang=pt_BR"},
+         {{K::Language, "de"}, {K::Language, "pt_BR"}},
+         std::nullopt,
+         false},
+        {{"huepad", "--lang", "../x"}, {{K::Language, "../x"}}, std::nullopt, false},
+        {{"huepad", "--lang="}, {{K::Language, ""}}, std::nullopt, false},
     };
     for (const Case& c : cases) {
         const Said said = Parse(c.argv);
@@ -108,6 +116,7 @@ TEST(CommandLine, MistakesEndWithTwoAndAHint) {
         {{"huepad", "page.hpk"}, "huepad-k: unexpected argument 'page.hpk'\n"},
         {{"huepad", "--config"}, "huepad-k: option '--config' needs a file name\n"},
         {{"huepad", "--config="}, "huepad-k: option '--config' needs a file name\n"},
+        {{"huepad", "--windowed", "--lang"}, "huepad-k: option '--lang' needs a language\n"},
     };
     for (const Case& c : cases) {
         const Said said = Parse(c.argv);

@@ -46,6 +46,10 @@ for page in 0006 0011 0014 0022 0049 0000; do
   for layer in a b c; do required+=("/usr/share/huepad-k/pristine/SaveK001/p$page$layer.hpk"); done
 done
 for n in $(seq 38); do required+=("/usr/share/huepad-k/resources/waves/$n.wav"); done
+# The manual page in every language the program speaks.
+src="$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")"
+languages="$(grep -E '^[A-Za-z_]+$' "$src/po/LINGUAS")"
+for lang in $languages; do required+=("/usr/share/man/$lang/man6/huepad-k.6.gz"); done
 for f in "${required[@]}"; do grep -qxF "$f" "$scratch/contents.txt" || fail "missing $f"; done
 # On the PATH only what a user types: the launcher and the tool.
 on_path="$(grep -E '^/usr/(s?bin|games)/.' "$scratch/contents.txt" | sort | tr '\n' ' ')"
@@ -156,6 +160,17 @@ for page in man6/huepad-k.6.gz man1/huepad-tool.1.gz; do
     grep -q "^\.SH $section" <<<"$text" || fail "$page: no $section section"
   done
   grep -q 'version' <<<"$text" || fail "$page: --version not described"
+done
+# The translated ones: the same version, every section, and their own words.
+english_name="$(zcat "$tree/usr/share/man/man6/huepad-k.6.gz" | grep -A1 '^\.SH NAME' | tail -1)"
+for lang in $languages; do
+  page="$lang/man6/huepad-k.6.gz"
+  text="$(zcat "$tree/usr/share/man/$page")" || { fail "$page is not gzip"; continue; }
+  grep -q "^\.TH .*\"Huepad K $version\"" <<<"$text" || fail "$page: no .TH line with version $version"
+  [ "$(grep -c '^\.SH ' <<<"$text")" -eq "$(zcat "$tree/usr/share/man/man6/huepad-k.6.gz" | grep -c '^\.SH ')" ] ||
+    fail "$page: not the English page's sections"
+  grep -qxF -- "$english_name" <<<"$text" && fail "$page: its NAME line is the English one"
+  grep -qF -- '--lang' <<<"$(sed 's/\\//g' <<<"$text")" || fail "$page: --lang not described"
 done
 
 # Icons: PNG pictures of the size their folder says.

@@ -1,10 +1,13 @@
 // The parents' controls in the running program: the classroom switches on
 // the buttons, keys and the window's close, the settings screen's chord and
 // each of its controls (the program and the user's file changed at once, a
-// locked setting left alone), "Quit now", and the effects' level.
+// locked setting left alone, the language for the next start), "Quit now",
+// and the effects' level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <span>
 #include <sstream>
 
 #include "platform/window/dialog.h"
@@ -20,15 +23,19 @@ namespace huepad::testing {
 namespace {
 
 // Where the settings screen's controls show: the screen is centred, 640 x
-// 404, its rows 54 apart below a 44-pixel title bar.
+// 458, its six rows 54 apart below a 44-pixel title bar.
 constexpr int kDialogLeft = (1024 - 640) / 2;
-constexpr int kDialogTop = (768 - 404) / 2;
+constexpr int kDialogTop = (768 - 458) / 2;
 constexpr int RowY(int row) { return kDialogTop + 44 + 20 + 54 * row + 20; }
 constexpr int kSwitchX = kDialogLeft + 210 + 75;
 constexpr int kDownX = kDialogLeft + 380 + 22;
 constexpr int kUpX = kDialogLeft + 572 + 22;
+constexpr int kLanguageRow = 5;
+// The note beside the language's button, 432 to 620 across its row.
+constexpr int kNoteLeft = kDialogLeft + 432;
+constexpr int kNoteRight = kDialogLeft + 620;
 constexpr int kQuitNowX = kDialogLeft + 20 + 70;
-constexpr int kBottomY = kDialogTop + 344 + 20;
+constexpr int kBottomY = kDialogTop + 398 + 20;
 constexpr int kCloseX = kDialogLeft + 640 - 20 - 70;
 
 class SettingsProgramTest : public ProgramTest {
@@ -148,6 +155,7 @@ TEST_F(SettingsProgramTest, TheChordOpensTheScreenAndEachControlChangesTheProgra
         {kSwitchX, RowY(3), "print = off", [] { return !PrintAllowed(); }},
         {kSwitchX, RowY(4), "quit = off", [] { return !QuitAllowed(); }},
         {kSwitchX, RowY(2), "display = window", [] { return CurrentSettings().display == DisplaySetting::Window; }},
+        {kSwitchX, RowY(kLanguageRow), "language = en", [] { return CurrentSettings().language == "en"; }},
     };
     for (const Case& c : cases) {
         Click(c.x, c.y);
@@ -169,6 +177,61 @@ TEST_F(SettingsProgramTest, TheChordOpensTheScreenAndEachControlChangesTheProgra
     backend().type('q');  // quitting was just turned off
     session().run_until_idle();
     EXPECT_EQ(inputBlocked, 0);
+}
+
+TEST_F(SettingsProgramTest, TheLanguageButtonStepsThroughEveryLanguageAndSaysWhenItTakesEffect) {
+    // Texts the program shows now are those of the language it started with.
+    const auto note_shown = [this] {
+        const int top = RowY(kLanguageRow) - 20;
+        for (int y = top; y < top + 40; ++y)
+            for (int x = kNoteLeft; x < kNoteRight; ++x)
+                if (screen().screen_pixel(x, y) != screen().screen_pixel(kNoteLeft, top)) return true;
+        return false;
+    };
+    CurrentSettings().language = "de_AT";  // shown and stepped on from German
+    LanguageSettingInUse() = "de_AT";
+    StartToFirstPage();
+    OpenSettings();
+    ASSERT_EQ(modal_dialog_depth(), 1);
+    EXPECT_FALSE(note_shown()) << "the setting is the one in use";
+    const std::span<const LanguageChoice> choices = LanguageChoices();
+    ASSERT_EQ(std::string(choices[1].code), "de");
+    for (size_t i = 2; i <= choices.size(); ++i) {
+        Click(kSwitchX, RowY(kLanguageRow));
+        const std::string code = i < choices.size() ? choices[i].code : "";
+        EXPECT_EQ(CurrentSettings().language, code);
+        EXPECT_EQ(SettingsFile(), "language = " + (code.empty() ? std::string("auto") : code) + "\n");
+        EXPECT_TRUE(note_shown()) << code;
+    }
+    Click(kSwitchX, RowY(kLanguageRow));
+    EXPECT_EQ(CurrentSettings().language, "en") << "after automatic comes English";
+    // Locked, the button does nothing.
+    CurrentSettingLocks()[static_cast<size_t>(SettingKey::Language)] = true;
+    Click(kSwitchX, RowY(kLanguageRow));
+    EXPECT_EQ(CurrentSettings().language, "en");
+    EXPECT_EQ(SettingsFile(), "language = en\n");
+    LanguageSettingInUse().clear();
+}
+
+TEST(LanguageChoices, OfferEnglishAndEveryTranslatedLanguageOnce) {
+    std::vector<std::string> offered;
+    for (const LanguageChoice& choice : LanguageChoices()) {
+        EXPECT_EQ(std::count(offered.begin(), offered.end(), choice.code), 0) << choice.code;
+        offered.push_back(choice.code);
+        Settings s;
+        EXPECT_TRUE(SetSettingFromText(s, SettingKey::Language, choice.code)) << choice.code;
+        EXPECT_EQ(s.language, choice.code) << "a code as the setting keeps it";
+    }
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered[0], "en");
+    std::ifstream linguas(HUEPAD_SOURCE_DIR "/po/LINGUAS");
+    int translated = 0;
+    for (std::string line; std::getline(linguas, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        ++translated;
+        EXPECT_EQ(std::count(offered.begin(), offered.end(), line), 1) << line << " is not offered";
+    }
+    EXPECT_EQ(translated + 1, static_cast<int>(offered.size())) << "offered without a translation";
 }
 
 TEST_F(SettingsProgramTest, F11SwitchesBetweenWindowAndFullScreenAndIsRemembered) {

@@ -11,8 +11,8 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-stand_in() {  # a program that writes its working folder to $work/ran-in
-  printf '#!/usr/bin/env bash\npwd > "%s/ran-in"\n' "$work" > "$1"
+stand_in() {  # a program that writes its working folder to $work/ran-in, its arguments to $work/args
+  printf '#!/usr/bin/env bash\npwd > "%s/ran-in"\nprintf "%%s\\n" "$@" > "%s/args"\n' "$work" "$work" > "$1"
   chmod +x "$1"
 }
 
@@ -49,6 +49,21 @@ cp "$launch" "$work/prefix/bin/huepad-k"
 stand_in "$work/prefix/libexec/huepad-k/huepad"
 cp -r "$pristine" "$work/prefix/share/huepad-k/pristine"
 check_layout "$work/prefix/bin/huepad-k" installed
+
+# The options reach the program in the user's folder as given, a language
+# with its value whatever it looks like; --lang without one goes straight to
+# the program (which says so) and makes no folder.
+for case in "--lang de --windowed" "--lang=pt_BR" "--lang ../x --no-music" "--lang --windowed"; do
+  rm -f "$work/ran-in" "$work/args"
+  # shellcheck disable=SC2086
+  XDG_DATA_HOME="$work/data-options" bash "$work/tree/scripts/launch.sh" $case || fail "$case: launcher failed"
+  [ "$(cat "$work/ran-in")" = "$work/data-options/huepad-k" ] || fail "$case: not run in the user's folder"
+  [ "$(cat "$work/args")" = "$(printf '%s\n' $case)" ] || fail "$case: the program got $(cat "$work/args")"
+done
+rm -rf "$work/data-lonely-lang"
+XDG_DATA_HOME="$work/data-lonely-lang" bash "$work/tree/scripts/launch.sh" --windowed --lang || fail "--lang alone"
+[ "$(cat "$work/args")" = "$(printf -- "--windowed\n--lang")" ] || fail "--lang alone: the program got $(cat "$work/args")"
+[ ! -e "$work/data-lonely-lang" ] || fail "--lang alone made the user's folder"
 
 # Without the program beside it the launcher says so and fails.
 mkdir -p "$work/lonely"

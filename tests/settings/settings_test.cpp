@@ -134,6 +134,35 @@ TEST_F(SettingsFiles, TableOfFilesAndCommandLines) {
          Settings{},
          {K::Print},
          {"system.conf:1: cannot lock unknown key \"volume\""}},
+        {"language: the user's file over the system's, the command line over both",
+         "language = fr\nlocked = language\n",
+         "language = it\n",
+         {{K::Language, "pt-br"}},
+         With({{K::Language, "pt_BR"}}),
+         {K::Language},
+         {"user.conf:1: \"language\" is locked by the system-wide settings; ignored"}},
+        {"language: a bad value on the command line leaves the file's, with a line",
+         nullptr,
+         "language = nl\n",
+         {{K::Language, "../../etc/\x1b[2J"}},
+         With({{K::Language, "nl"}}),
+         {},
+         {"command line: bad value \"../../etc/?[2J\" for \"language\"; ignored"}},
+        {"language: a huge bad value is shown cut short",
+         nullptr,
+         nullptr,
+         {{K::Language, std::string(5000, 'x')}},
+         Settings{},
+         {},
+         {"command line: bad value \"" + std::string(40, 'x') + "...\" for \"language\"; ignored"}},
+        {"language: a bad value in the file leaves the desktop's, auto turns a choice back",
+         "language = de\n",
+         "language = de/../../x\nlanguage = Deutsch\nlanguage = auto\n",
+         {},
+         Settings{},
+         {},
+         {"user.conf:1: bad value \"de/../../x\" for \"language\"",
+          "user.conf:2: bad value \"Deutsch\" for \"language\""}},
     };
     for (const Case& c : cases) {
         SettingsSources sources;
@@ -150,9 +179,49 @@ TEST_F(SettingsFiles, TableOfFilesAndCommandLines) {
             EXPECT_EQ(IsLocked(loaded.locks, key), locked) << c.name << ": lock of " << SettingKeyName(key);
         }
         std::vector<std::string> problems;
-        for (const std::string& p : loaded.problems) problems.push_back(p.substr(m_dir.size() + 1));
+        for (const std::string& p : loaded.problems)
+            problems.push_back(p.starts_with(m_dir) ? p.substr(m_dir.size() + 1) : p);
         EXPECT_EQ(problems, c.problems) << c.name;
     }
+}
+
+TEST(SettingsLanguage, TakesLanguageCodesAsTheCataloguesNameThemAndNothingElse) {
+    struct Case {
+        const char* value;
+        const char* stored;  // nullptr: refused, the setting unchanged
+    };
+    const Case cases[] = {
+        {"de", "de"},
+        {"pt_BR", "pt_BR"},
+        {"pt-br", "pt_BR"},
+        {"PT_br", "pt_BR"},
+        {"de_DE.UTF-8@euro", "de_DE"},
+        {"es_419", "es_419"},
+        {"fil", "fil"},
+        {"auto", ""},
+        {"", ""},
+        {"en", "en"},
+        {"Deutsch", nullptr},
+        {"d", nullptr},
+        {"de_", nullptr},
+        {"de_DEU", nullptr},
+        {"de_D1", nullptr},
+        {"../de", nullptr},
+        {"de/../fr", nullptr},
+        {"de fr", nullptr},
+        {"C", nullptr},
+        {"\xc3\xa9s", nullptr},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        s.language = "it";
+        EXPECT_EQ(SetSettingFromText(s, SettingKey::Language, c.value), c.stored != nullptr) << c.value;
+        EXPECT_EQ(s.language, c.stored ? c.stored : "it") << c.value;
+    }
+    Settings automatic;
+    EXPECT_EQ(SettingValueText(automatic, SettingKey::Language), "auto");
+    automatic.language = "pt_BR";
+    EXPECT_EQ(UpdateSettingsText("music = off\n", automatic, SettingKey::Language), "music = off\nlanguage = pt_BR\n");
 }
 
 TEST_F(SettingsFiles, FirstSystemFolderWinsAndUserFileIsOverAll) {

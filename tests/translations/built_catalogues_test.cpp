@@ -52,5 +52,23 @@ TEST_F(BuiltCatalogues, GermanDesktopGetsGermanUnknownLanguageGetsEnglish) {
     EXPECT_STREQ(LoadResString(7, 0), "This is not a huepad page.");
 }
 
+TEST_F(BuiltCatalogues, AChosenLanguageWinsOverTheDesktopsAndFallsBackToIt) {
+    const std::vector<std::string> german_desktop = LanguagesToTry(nullptr, nullptr, nullptr, "de_DE.UTF-8");
+    struct Case {
+        const char* chosen;
+        const char* loaded;
+        const char* yes;
+    };
+    const Case cases[] = {
+        {"", "de", "Ja"},    {"fr", "fr", "Oui"},      {"pt-br", "pt_BR", "Sim"}, {"xx", "de", "Ja"},
+        {"en", "en", "Yes"}, {"../../de", "de", "Ja"}, {"nl_BE", "nl", "Ja"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LoadTranslations(m_folders, LanguagesWithChoiceFirst(c.chosen, german_desktop)), c.loaded)
+            << c.chosen;
+        EXPECT_STREQ(Tr("Yes"), c.yes) << c.chosen;
+    }
+}
+
 }  // namespace
 }  // namespace huepad

@@ -83,6 +83,32 @@ TEST(LanguagesToTry, FollowsTheEnvironmentsOrderOfPrecedence) {
         EXPECT_EQ(LanguagesToTry(c.language, c.lc_all, c.lc_messages, c.lang), c.expected) << c.what;
 }
 
+TEST(LanguagesWithChoiceFirst, TheChosenLanguageComesBeforeTheEnvironments) {
+    struct Case {
+        const char* what;
+        const char* chosen;
+        std::vector<std::string> environment;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"nothing chosen: the environment's", "", {"de_DE", "de"}, {"de_DE", "de"}},
+        {"chosen first, then its base, then the environment's",
+         "pt_BR",
+         {"de_DE", "de"},
+         {"pt_BR", "pt", "de_DE", "de"}},
+        {"no duplicates", "de", {"de_AT", "de", "fr"}, {"de", "de_AT", "fr"}},
+        {"a choice without a catalogue still falls back", "xx", {"fr"}, {"xx", "fr"}},
+        {"English chosen is English", "en", {"de_DE", "de"}, {}},
+        {"British English too", "en_GB", {"de"}, {}},
+        {"written as a parent may", "pt-br", {}, {"pt_BR", "pt"}},
+        {"a locale name", "it_IT.UTF-8", {}, {"it_IT", "it"}},
+        {"no path gets in", "../../tmp", {"pl"}, {"pl"}},
+        {"nor any other nonsense", "Deutsch", {"pl"}, {"pl"}},
+        {"a region of digits", "es_419", {}, {"es_419", "es"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LanguagesWithChoiceFirst(c.chosen, c.environment), c.expected) << c.what;
+}
+
 TEST(MessageCatalogue, FindsTranslationsInEitherByteOrder) {
     for (const bool big : {false, true}) {
         const auto bytes = make_catalogue(kGerman, big);
