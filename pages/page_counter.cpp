@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "util/diagnostics.h"
+#include "util/translation.h"
 
 namespace huepad {
 
@@ -30,15 +31,28 @@ const char* const solveFileNames[kPageCount + 1] = {
     "SaveK001/p0049c.hpk", "SaveK001/p0000c.hpk", nullptr,
 };
 
+// The six page titles; the title card under the page shows them in the
+// chosen language, as do messages about a page's files.
 const char* const pageTitles[kPageCount] = {
-    "Fish Friends", "My House", "Space Trip", "Kitty Cat", "Happy Birthday", "Choo-Choo Train",
+    // Translators: a page title: one line of 176 x 30 pixels.
+    TR_NOOP("Fish Friends"),
+    // Translators: a page title: one line of 176 x 30 pixels.
+    TR_NOOP("My House"),
+    // Translators: a page title: one line of 176 x 30 pixels.
+    TR_NOOP("Space Trip"),
+    // Translators: a page title: one line of 176 x 30 pixels.
+    TR_NOOP("Kitty Cat"),
+    // Translators: a page title: one line of 176 x 30 pixels.
+    TR_NOOP("Happy Birthday"),
+    // Translators: a page title: one line of 176 x 30 pixels.
+    TR_NOOP("Choo-Choo Train"),
 };
 
 const char* PageTitleOfFile(const char* file_name) {
     if (!file_name) return nullptr;
     const std::string_view name(file_name);
     for (int i = 0; i < kPageCount; ++i) {
-        if (name == topFileNames[i] || name == colFileNames[i] || name == solveFileNames[i]) return pageTitles[i];
+        if (name == topFileNames[i] || name == colFileNames[i] || name == solveFileNames[i]) return Tr(pageTitles[i]);
     }
     return nullptr;
 }

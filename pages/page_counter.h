@@ -18,11 +18,12 @@ extern const char* const topFileNames[kPageCount + 1];
 extern const char* const colFileNames[kPageCount + 1];
 extern const char* const solveFileNames[kPageCount + 1];
 
-// The titles of the six as their title strips show them, by page index.
+// The titles of the six as their English title strips show them, by page
+// index (each language's title strip has their translations).
 extern const char* const pageTitles[kPageCount];
-// The title of the page of the six that `file_name` is one of the three files
-// of (exactly as in the name columns above), or nullptr for any other file
-// (a further page's title is a picture only).
+// The title, in the chosen language, of the page of the six that `file_name`
+// is one of the three files of (exactly as in the name columns above), or
+// nullptr for any other file (a further page's title is a picture only).
 const char* PageTitleOfFile(const char* file_name);
 
 // The folder holding the page files, relative to the working directory.

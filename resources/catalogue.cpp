@@ -1,10 +1,12 @@
 #include "resources/catalogue.h"
 
 #include <cctype>
+#include <cstdio>
 #include <mutex>
 
 #include "util/byte_order.h"
 #include "util/regular_file.h"
+#include "util/translation.h"
 
 namespace huepad::resources {
 namespace {
@@ -13,15 +15,16 @@ struct NamedSize {
     const char* name;
     int width;
     int height;
+    bool words = false;  // has words, so a version in each language
 };
 
 // Named bitmaps, as the code asks for them.
 constexpr NamedSize kNamedBitmaps[] = {
     {"TopBottomBorder", 1024, 180},
     {"LeftRightBorder", 180, 588},
-    {"Titles", 196, 2040},
-    {"QuitBtn", 128, 50},
-    {"QuitBtnDn", 128, 50},
+    {"Titles", 196, 2040, true},
+    {"QuitBtn", 128, 50, true},
+    {"QuitBtnDn", 128, 50, true},
     {"PrintBtn", 64, 60},
     {"PrintBtnDn", 64, 60},
     {"ClearBtn", 64, 60},
@@ -34,20 +37,20 @@ constexpr NamedSize kNamedBitmaps[] = {
     {"DownBtnDn", 64, 60},
     {"SolveBtn", 64, 60},
     {"SolveBtnDn", 64, 60},
-    {"AboutTextFrame", 360, 360},
-    {"OKButtonUp", 128, 50},
-    {"OKButtonDown", 128, 50},
-    {"EndingScrn", 1024, 768},
-    {"QuitBtnUpEnd", 124, 52},
-    {"QuitBtnDnEnd", 124, 52},
-    {"SolutionAreYouSureFrame", 312, 290},
-    {"YesButtonUp", 128, 50},
-    {"YesButtonDown", 128, 50},
-    {"NoButtonUp", 128, 50},
-    {"NoButtonDown", 128, 50},
-    {"SolutionFrame", 312, 290},
+    {"AboutTextFrame", 360, 360, true},
+    {"OKButtonUp", 128, 50, true},
+    {"OKButtonDown", 128, 50, true},
+    {"EndingScrn", 1024, 768, true},
+    {"QuitBtnUpEnd", 124, 52, true},
+    {"QuitBtnDnEnd", 124, 52, true},
+    {"SolutionAreYouSureFrame", 312, 290, true},
+    {"YesButtonUp", 128, 50, true},
+    {"YesButtonDown", 128, 50, true},
+    {"NoButtonUp", 128, 50, true},
+    {"NoButtonDown", 128, 50, true},
+    {"SolutionFrame", 312, 290, true},
     {"DotPattern", 8, 8},
-    {"IntroScr", 460, 468},
+    {"IntroScr", 460, 468, true},
 };
 
 // Sample counts at 22050 Hz from seconds.
@@ -56,8 +59,8 @@ constexpr int samples(double seconds) { return static_cast<int>(seconds * kWaveR
 std::vector<CatalogueEntry> build_catalogue() {
     std::vector<CatalogueEntry> all;
     for (const NamedSize& b : kNamedBitmaps) {
-        all.push_back(
-            {ResourceKind::Bitmap, b.name, 0, b.width, b.height, 24, 0, 0, std::string("bitmaps/") + b.name + ".bmp"});
+        all.push_back({ResourceKind::Bitmap, b.name, 0, b.width, b.height, 24, 0, 0,
+                       std::string("bitmaps/") + b.name + ".bmp", b.words});
     }
     for (int id = 91; id <= 98; ++id) {
         all.push_back({ResourceKind::Bitmap, nullptr, id, 60, 130, 24, 0, 0, "bitmaps/" + std::to_string(id) + ".bmp"});
@@ -179,6 +182,45 @@ uint64_t max_file_bytes(const CatalogueEntry& entry) {
     // for the longest headers and a colour table.
     constexpr uint64_t kHeaderRoom = 64u << 10;
     return uint64_t{4} * static_cast<uint64_t>(entry.width) * static_cast<uint64_t>(entry.height) + kHeaderRoom;
+}
+
+std::string picture_language() { return CurrentLanguage(); }
+
+std::optional<std::filesystem::path> language_path_of(const CatalogueEntry& entry) {
+    const std::string language = picture_language();
+    if (!entry.words || language.empty() || language == "en") return std::nullopt;
+    const std::filesystem::path folder = resource_folder();
+    if (folder.empty()) return std::nullopt;
+    return folder / "lang" / language / entry.file;
+}
+
+std::vector<uint8_t> read_language_resource(const CatalogueEntry& entry, FileReadResult* how) {
+    if (how) *how = FileReadResult::Missing;
+    const std::optional<std::filesystem::path> path = language_path_of(entry);
+    if (!path) return {};
+    std::vector<uint8_t> bytes;
+    const FileReadResult result = ReadRegularFile(*path, max_file_bytes(entry), bytes);
+    if (how) *how = result;
+    return bytes;
+}
+
+std::string title_file_to_show(int number, const std::string& page_file) {
+    const std::string language = picture_language();
+    const std::filesystem::path folder = resource_folder();
+    if (language.empty() || language == "en" || folder.empty() || number < 0 || number > 9999) return page_file;
+    char name[16];
+    std::snprintf(name, sizeof name, "p%04dt.hpk", number);
+    const std::filesystem::path own = folder / "lang" / language / "titles" / name;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(own, ec)) return page_file;
+    // A title picture is at most 196 x 40 pixels of 32 bits: anything much
+    // larger is not the shipped one.
+    constexpr uint64_t kMaxTitleBytes = 64u << 10;
+    std::vector<uint8_t> shown, shipped;
+    if (ReadRegularFile(page_file, kMaxTitleBytes, shown) != FileReadResult::Ok ||
+        ReadRegularFile(folder / "titles" / name, kMaxTitleBytes, shipped) != FileReadResult::Ok || shown != shipped)
+        return page_file;
+    return own.string();
 }
 
 std::vector<uint8_t> read_resource(const CatalogueEntry& entry, FileReadResult* how) {

@@ -8,6 +8,12 @@
 //   waves/<id>.wav       wave effects 1-38
 //   HPDIcon.bmp          the icon
 //   EditCursor.bmp       the cursor
+//   lang/<language>/bitmaps/<Name>.bmp   a picture with words in another
+//                        language ("de", "pt_BR"), where it differs from the
+//                        English one
+//   titles/pNNNNt.hpk    the second book's titles as shipped (English page
+//                        files, which the launcher copies into the page folder)
+//   lang/<language>/titles/pNNNNt.hpk   those titles in another language
 // Bitmaps are uncompressed 24-bit bottom-up BMP files (40-byte info header,
 // no colour table, rows padded to 4 bytes). Waves are whole RIFF WAVE images
 // (PCM mono 22050 Hz, 8 or 16 bits), to be played from memory as they are.
@@ -22,8 +28,15 @@
 // folder <exe dir>/../share/huepad-k/resources (<prefix>/bin/huepad and
 // <prefix>/share/huepad-k/resources). Tests and tools may set it explicitly.
 //
+// Pictures with words (button faces, dialogs, the intro and closing
+// screens, the titles) are read in the language whose catalogue the
+// program's texts come from (CurrentLanguage, util/translation.h), each one
+// falling back to the English picture where that language has none; the
+// pictures without words are one set for every language.
+//
 // Threads: the catalogue is constant data; set_resource_folder and
-// resource_folder are meant for the UI thread at start-up.
+// resource_folder are meant for the UI thread at start-up; the language is
+// chosen before any other thread starts.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -47,7 +60,8 @@ struct CatalogueEntry {
     int bits;         // bits per pixel (24 bitmaps, 32 icon and cursor) or bits per sample (waves)
     int min_samples;  // waves: the length range in samples at 22050 Hz; 0 otherwise
     int max_samples;
-    std::string file;  // path inside the resource folder, e.g. "bitmaps/QuitBtn.bmp"
+    std::string file;    // path inside the resource folder, e.g. "bitmaps/QuitBtn.bmp"
+    bool words = false;  // a picture with words: drawn in each language
 };
 
 inline constexpr int kWaveRate = 22050;
@@ -88,8 +102,25 @@ uint64_t max_file_bytes(const CatalogueEntry& entry);
 // The whole file of a resource; empty when it cannot be read (or is larger
 // than max_file_bytes). `how`
 // (optional) gets what the read came to, Missing when no resource folder
-// was found.
+// was found. This is the English picture of one with words.
 std::vector<uint8_t> read_resource(const CatalogueEntry& entry, FileReadResult* how = nullptr);
+
+// The language the pictures with words are read in: the loaded catalogue's
+// ("de", "pt_BR"), or "en".
+std::string picture_language();
+// Where the picture of `entry` in the chosen language lies,
+// lang/<language>/<file> in the resource folder; nothing for a resource
+// without words, in English, or with no resource folder.
+std::optional<std::filesystem::path> language_path_of(const CatalogueEntry& entry);
+// The whole file of that picture, read like read_resource; Missing when
+// there is none (the English picture is the one to show then).
+std::vector<uint8_t> read_language_resource(const CatalogueEntry& entry, FileReadResult* how = nullptr);
+
+// The title picture to show for further page `number` whose own title file
+// (in the page folder) is `page_file`: the chosen language's title when
+// page_file still holds the English title as shipped, else page_file itself
+// (a parent's own title at that number stays theirs).
+std::string title_file_to_show(int number, const std::string& page_file);
 
 // A decoded BMP: pixels top row first as 0xAARRGGBB (alpha 0xFF for 24-bit).
 struct DecodedBitmap {

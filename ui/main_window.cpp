@@ -17,6 +17,7 @@
 #include "pages/page_file.h"
 #include "platform/window/dialog.h"
 #include "platform/window/window_system.h"
+#include "resources/catalogue.h"
 #include "sound/sound_effects.h"
 #include "ui/buttons.h"
 #include "ui/commands.h"
@@ -65,7 +66,8 @@ void DrawFurtherPageTitle(DeviceContext& dc, int index, int32_t number) {
     if (title.number != number) {
         title.number = number;
         title.layer = std::make_unique<LoadPages>();
-        const std::string name = RingFileName(index, 't');
+        // The shipped title in the chosen language (a parent's own stays).
+        const std::string name = resources::title_file_to_show(number, RingFileName(index, 't'));
         FileSource file(name);
         // The title picture is optional and only decoration: without one, or
         // with one that is not a small true-colour picture, the card stays

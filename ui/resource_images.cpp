@@ -16,25 +16,49 @@ namespace {
 // too: every place that shows a picture is made for its size, and the
 // display may refuse one far larger (an icon of 2100 x 2100 is more than
 // the X server takes in one request).
+std::optional<resources::DecodedBitmap> DecodeBytes(const resources::CatalogueEntry& entry, const std::string& file,
+                                                    const std::vector<uint8_t>& bytes) {
+    std::optional<resources::DecodedBitmap> decoded = resources::decode_bmp(bytes);
+    if (!decoded) {
+        Log("LoadResource : %s is not a picture that can be read", file.c_str());
+        return std::nullopt;
+    }
+    if (decoded->width != entry.width || decoded->height != entry.height) {
+        Log("LoadResource : %s is %i x %i, not %i x %i", file.c_str(), decoded->width, decoded->height, entry.width,
+            entry.height);
+        return std::nullopt;
+    }
+    return decoded;
+}
+
+// A picture with words in the chosen language; nothing when that language
+// has none of its own (quietly: a word spelt as in English keeps the
+// English picture) or its file is not a sound picture (with a log line).
+std::optional<resources::DecodedBitmap> DecodeInLanguage(const resources::CatalogueEntry& entry) {
+    FileReadResult read = FileReadResult::Missing;
+    const std::vector<uint8_t> bytes = resources::read_language_resource(entry, &read);
+    if (read == FileReadResult::Missing) return std::nullopt;
+    const std::string file = "lang/" + resources::picture_language() + "/" + entry.file;
+    std::optional<resources::DecodedBitmap> decoded;
+    if (read != FileReadResult::Ok)
+        Log("LoadResource : %s %s", file.c_str(), DescribeFileRead(read));
+    else
+        decoded = DecodeBytes(entry, file, bytes);
+    if (!decoded) Log("LoadResource : %s: the English picture instead", file.c_str());
+    return decoded;
+}
+
 std::optional<resources::DecodedBitmap> Decode(const resources::CatalogueEntry* entry) {
     if (!entry) return std::nullopt;
+    if (entry->words)
+        if (std::optional<resources::DecodedBitmap> own = DecodeInLanguage(*entry)) return own;
     FileReadResult read = FileReadResult::Missing;
     const std::vector<uint8_t> bytes = resources::read_resource(*entry, &read);
     if (read != FileReadResult::Ok) {
         Log("LoadResource : %s %s", entry->file.c_str(), DescribeFileRead(read));
         return std::nullopt;
     }
-    std::optional<resources::DecodedBitmap> decoded = resources::decode_bmp(bytes);
-    if (!decoded) {
-        Log("LoadResource : %s is not a picture that can be read", entry->file.c_str());
-        return std::nullopt;
-    }
-    if (decoded->width != entry->width || decoded->height != entry->height) {
-        Log("LoadResource : %s is %i x %i, not %i x %i", entry->file.c_str(), decoded->width, decoded->height,
-            entry->width, entry->height);
-        return std::nullopt;
-    }
-    return decoded;
+    return DecodeBytes(*entry, entry->file, bytes);
 }
 
 Bitmap ToBitmap(const std::optional<resources::DecodedBitmap>& decoded) {

@@ -11,7 +11,8 @@
 
 namespace huepad {
 
-// An empty Bitmap when the resource is unknown or cannot be read.
+// An empty Bitmap when the resource is unknown or cannot be read. A picture
+// with words comes in the chosen language where that has one of its own.
 Bitmap LoadBitmapResource(const char* name);
 Bitmap LoadBitmapResource(int id);
 // An empty Cursor / icon when the resource cannot be read.

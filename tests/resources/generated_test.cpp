@@ -11,6 +11,8 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "music/midi_file.h"
 #include "pages/load_pages.h"
@@ -358,6 +360,49 @@ TEST_F(Generated, MusicLoadsAndLastsOneToTwoMinutes) {
     const double seconds = double(song.tracks[1].total_ticks) / song.division * tempo / 1e6;
     EXPECT_GE(seconds, 60.0);
     EXPECT_LE(seconds, 120.0);
+}
+
+// Every language of po/LINGUAS has its own pictures with words, only those
+// (the pictures without words are one set for all), each of its catalogue
+// size and each different from the English one it stands for; and a contact
+// sheet of them in the build folder.
+TEST_F(Generated, EachLanguageHasItsOwnPicturesWithWordsAndNoOthers) {
+    std::ifstream linguas(fs::path(HUEPAD_SOURCE_DIR) / "po" / "LINGUAS");
+    std::vector<std::string> languages;
+    for (std::string line; std::getline(linguas, line);)
+        if (!line.empty() && line[0] != '#') languages.push_back(line);
+    ASSERT_GE(languages.size(), 7u);
+    for (const std::string& language : languages) {
+        EXPECT_TRUE(fs::is_regular_file(kBuild / ("contact-sheet-" + language + ".png"))) << language;
+        const fs::path folder = kBuild / "resources" / "lang" / language / "bitmaps";
+        ASSERT_TRUE(fs::is_directory(folder)) << language;
+        std::set<std::string> names;
+        for (const auto& file : fs::directory_iterator(folder)) {
+            const std::string name = file.path().stem().string();
+            names.insert(name);
+            const CatalogueEntry* e = find_bitmap(name);
+            ASSERT_NE(e, nullptr) << language << ": " << name;
+            EXPECT_TRUE(e->words) << language << ": " << name << " has no words, so one picture serves all";
+            const std::vector<uint8_t> own = slurp(file.path());
+            const auto decoded = decode_bmp(own);
+            ASSERT_TRUE(decoded.has_value()) << language << ": " << name;
+            EXPECT_EQ(decoded->width, e->width) << language << ": " << name;
+            EXPECT_EQ(decoded->height, e->height) << language << ": " << name;
+            EXPECT_NE(own, read_resource(*e)) << language << ": " << name << " is the English picture again";
+        }
+        // Every language greets, asks and says goodbye in its own words.
+        for (const char* name : {"IntroScr", "SolutionAreYouSureFrame", "EndingScrn", "Titles", "YesButtonUp"})
+            EXPECT_TRUE(names.count(name)) << language << ": no " << name;
+        // The second book's titles: only for the shipped ones, each its own.
+        int titles = 0;
+        for (const auto& file : fs::directory_iterator(kBuild / "resources" / "lang" / language / "titles")) {
+            const fs::path shipped = kBuild / "resources" / "titles" / file.path().filename();
+            ASSERT_TRUE(fs::is_regular_file(shipped)) << language << ": " << file.path().filename();
+            EXPECT_NE(slurp(file.path()), slurp(shipped)) << language << ": " << file.path().filename();
+            ++titles;
+        }
+        EXPECT_GE(titles, 10) << language;
+    }
 }
 
 TEST(Generator, SameSourcesGiveTheSameBytes) {

@@ -1,5 +1,6 @@
-// The generator refuses pages a child could not colour: it fails the build
-// and names the fault and its place.
+// The generator refuses pages a child could not colour, and words that do
+// not fit their place in a picture: it fails the build and names the fault
+// and its place.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -73,6 +74,75 @@ TEST(GeneratorChecks, RefusesPagesAChildCannotColour) {
         EXPECT_NE(r.output.find("p0006."), std::string::npos) << c.fault << ": " << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.fault << ": " << r.output;
     }
+    fs::remove_all(root);
+}
+
+// A compiled catalogue of language "xx" in root/locale holding `entries`
+// (po text: msgctxt, msgid and msgstr lines); false when msgfmt refuses it.
+bool make_catalogue(const fs::path& root, const std::string& entries) {
+    const fs::path folder = root / "locale" / "xx" / "LC_MESSAGES";
+    fs::create_directories(folder);
+    std::ofstream(root / "xx.po") << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n" << entries;
+    return run("msgfmt --check -o \"" + (folder / "huepad-k.mo").string() + "\" \"" + (root / "xx.po").string() + "\"")
+               .status == 0;
+}
+
+TEST(GeneratorChecks, WordsThatCannotFitTheirBoxFailNamingLanguageTextAndBox) {
+    struct Case {
+        const char* fault;
+        std::string entries;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a long word on a button", "msgctxt \"button\"\nmsgid \"Quit\"\nmsgstr \"Programmende\"\n",
+         "language xx: \"Programmende\" does not fit the QuitBtn box 74 x 39"},
+        {"a title too long for its card", "msgid \"Kitty Cat\"\nmsgstr \"Die allerliebste kleine Katze\"\n",
+         "language xx: \"Die allerliebste kleine Katze\" does not fit the Titles box 176 x 30"},
+        {"a question longer than two lines",
+         "msgctxt \"question\"\nmsgid \"\"\n\"Show the finished\\n\"\n\"picture?\"\nmsgstr \"\"\n"
+         "\"Willst du jetzt das fertige und bunte\\n\"\n\"Bild mit allen seinen Farben sehen?\"\n",
+         "does not fit the SolutionAreYouSureFrame box 272 x 76"},
+    };
+    const fs::path root = fs::path(::testing::TempDir()) / ("huepad-gen-words-" + std::to_string(::getpid()));
+    for (const Case& c : cases) {
+        fs::remove_all(root);
+        ASSERT_TRUE(make_catalogue(root, c.entries)) << c.fault;
+        const GenRun r =
+            run(std::string("\"") + HUEPAD_GEN + "\" --art-only \"" + HUEPAD_SOURCE_DIR + "/resources\" \"" +
+                (root / "out").string() + "\" \"" + (root / "locale").string() + "\" xx");
+        EXPECT_NE(r.status, 0) << c.fault;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.fault << ": " << r.output;
+    }
+    fs::remove_all(root);
+}
+
+// A greeting too long for one line goes on two; a long title shrinks, but
+// not below three quarters of its size; a word spelt as in English keeps the
+// English picture, which is not copied.
+TEST(GeneratorChecks, WordsShrinkOrWrapWithinTheirBoxAndOnlyChangedPicturesAreWritten) {
+    const fs::path root = fs::path(::testing::TempDir()) / ("huepad-gen-fit-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    ASSERT_TRUE(make_catalogue(root,
+                               "msgctxt \"intro\"\nmsgid \"Let's colour!\"\nmsgstr \"Jetzt malen wir alle "
+                               "zusammen bunt!\"\n\nmsgid \"Kitty Cat\"\nmsgstr \"Kleines Kätzchen\"\n\n"
+                               "msgctxt \"button\"\nmsgid \"OK\"\nmsgstr \"OK\"\n"));
+    const GenRun r = run(std::string("\"") + HUEPAD_GEN + "\" --art-only \"" + HUEPAD_SOURCE_DIR + "/resources\" \"" +
+                         (root / "out").string() + "\" \"" + (root / "locale").string() + "\" xx");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("xx: \"Jetzt malen wir alle\" at 30 px of 30 on 2 line(s) in the IntroScr box"),
+              std::string::npos)
+        << r.output;
+    const size_t title = r.output.find("xx: \"Kleines Kätzchen\" at ");
+    ASSERT_NE(title, std::string::npos) << r.output;
+    const int px = std::stoi(r.output.substr(title + std::string("xx: \"Kleines Kätzchen\" at ").size()));
+    EXPECT_LT(px, 25);
+    EXPECT_GE(px, 19);
+    const fs::path own = root / "out" / "resources" / "lang" / "xx" / "bitmaps";
+    EXPECT_TRUE(fs::is_regular_file(own / "IntroScr.bmp"));
+    EXPECT_TRUE(fs::is_regular_file(own / "Titles.bmp"));
+    for (const char* same : {"OKButtonUp", "EndingScrn", "DotPattern", "101"})
+        EXPECT_FALSE(fs::exists(own / (std::string(same) + ".bmp"))) << same;
+    EXPECT_TRUE(fs::is_regular_file(root / "out" / "contact-sheet-xx.png"));
     fs::remove_all(root);
 }
 

@@ -38,6 +38,7 @@
 #include "tests/xvfb/x11_probe.h"
 #include "ui/buttons.h"
 #include "ui/resource_images.h"
+#include "util/translation.h"
 
 namespace huepad {
 namespace {
@@ -976,19 +977,125 @@ TEST_F(XvfbProgramTest, AnyDisplaySizeShowsTheScreenCentredAndClicksLandAsAt1024
     EXPECT_EQ(wrong, 0) << "page pixels saved other than the fill at " << size;
 }
 
+// The program in a language: its intro, first page, the Solve question, the
+// About box and the closing screen, each waited for as the pictures of that
+// language compose it (LoadBitmapResource in the language of this process).
+struct LanguageScreens {
+    Shot intro, page, question, about, closing;
+};
+
+// Where the pictures hold words on each screen: the greeting, the Quit face
+// and the title card, the question with Yes and No (over the page), the
+// About box's words, the farewell and the closing screen's Quit face.
+const Rect kGreeting = Rect::from_size(282 + 30, 150 + 288, 400, 92);
+const Rect kQuitFace = Rect::from_size(13, 20, 128, 50);
+const Rect kTitleCard = Rect::from_size(414, 705, 196, 40);
+const Rect kQuestion = Rect::from_size(356 + 20, 239 + 146, 272, 76);
+const Rect kYesNo = Rect::from_size(376, 465, 272, 50);
+const Rect kAboutWords = Rect::from_size(332 + 20, 204 + 237, 320, 50);
+const Rect kFarewell = Rect::from_size(42, 256, 940, 236);
+const Rect kClosingQuit = Rect::from_size(450, 696, 124, 52);
+
+bool Inside(const std::vector<Rect>& areas, int x, int y) {
+    for (const Rect& r : areas)
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+    return false;
+}
+
+TEST_F(XvfbProgramTest, PicturesSpeakTheChosenLanguageAtTheirWordsAndNowhereElse) {
+    const fs::path locale = fs::path(HUEPAD_RESOURCE_DIR).parent_path() / "locale";
+    auto screens_in = [&](const char* language) {
+        LanguageScreens shots;
+        // This process composes the expected screens in the same language.
+        LoadTranslations({locale}, {language});
+        m_language = language;
+        const std::string name = std::string("lang-") + language;
+        const Bitmap page = testing::ExpectedPageScreen(FirstPage(), 0, 2001, 2008);
+        const auto shown = [&](const Bitmap& expected, const char* what, Shot& shot) {
+            EXPECT_EQ(Describe(WaitForScreen(expected, kWholeScreen, std::chrono::seconds(10))), "same")
+                << language << ": " << what;
+            shot = Screenshot();
+            SaveScreenshot(name + "-" + what);
+        };
+        const pid_t program = Launch();
+        shown(testing::ExpectedIntroScreen(), "intro", shots.intro);
+        Xdotool("key Return");
+        shown(page, "page", shots.page);
+        Xdotool("key s");
+        shown(QuestionOver(page), "question", shots.question);
+        Xdotool("key Escape");
+        shown(page, "page-again", shots.page);
+        Xdotool("key i");
+        shown(AboutOver(page), "about", shots.about);
+        Xdotool("key Escape");
+        shown(page, "page-again", shots.page);
+        Xdotool("key q");
+        shown(ClosingScreen(), "closing", shots.closing);
+        Click(450 + 62, 696 + 26);
+        EXPECT_EQ(WaitExit(program, std::chrono::seconds(10)), 0) << language;
+        ResetTranslations();
+        return shots;
+    };
+    const LanguageScreens english = screens_in("en");
+    ASSERT_FALSE(english.closing.pixels.empty());
+    struct Screen {
+        const char* name;
+        const Shot LanguageScreens::*shot;
+        std::vector<Rect> words;
+    };
+    const Screen screens[] = {
+        {"intro", &LanguageScreens::intro, {kGreeting}},
+        {"page", &LanguageScreens::page, {kQuitFace, kTitleCard}},
+        {"question", &LanguageScreens::question, {kQuitFace, kTitleCard, kQuestion, kYesNo}},
+        {"about", &LanguageScreens::about, {kQuitFace, kTitleCard, kAboutWords}},
+        {"closing", &LanguageScreens::closing, {kFarewell, kClosingQuit}},
+    };
+    for (const char* language : {"de", "fr"}) {
+        const LanguageScreens other = screens_in(language);
+        for (const Screen& s : screens) {
+            const Shot& a = english.*s.shot;
+            const Shot& b = other.*s.shot;
+            ASSERT_EQ(a.pixels.size(), b.pixels.size()) << language << " " << s.name;
+            // Each area with words shows other words; nothing else changes.
+            std::vector<int> inside(s.words.size(), 0);
+            int outside = 0;
+            for (int y = 0; y < a.height; ++y)
+                for (int x = 0; x < a.width; ++x) {
+                    if (a.at(x, y) == b.at(x, y)) continue;
+                    bool counted = false;
+                    for (size_t i = 0; i < s.words.size() && !counted; ++i)
+                        if (Inside({s.words[i]}, x, y)) {
+                            ++inside[i];
+                            counted = true;
+                        }
+                    if (!counted) ++outside;
+                }
+            for (size_t i = 0; i < s.words.size(); ++i)
+                EXPECT_GT(inside[i], 40) << language << " " << s.name << ": words area " << i << " is English";
+            EXPECT_EQ(outside, 0) << language << " " << s.name << ": changed outside the words";
+        }
+    }
+    // A language the program has no words for is English, to the pixel.
+    const LanguageScreens unknown = screens_in("xx");
+    for (const Screen& s : screens)
+        EXPECT_TRUE((english.*s.shot).pixels == (unknown.*s.shot).pixels) << "xx " << s.name << " is not English";
+}
+
 // With every page gone, opening the first page shows a message box over the
 // intro screen. Its words follow LANGUAGE; an unknown language is English.
 TEST_F(XvfbProgramTest, MessageBoxSpeaksTheChosenLanguageAndNothingElseChanges) {
     fs::remove_all(m_dir / "SaveK001");
-    auto box_shown = [this](const char* language) {
+    const fs::path locale = fs::path(HUEPAD_RESOURCE_DIR).parent_path() / "locale";
+    auto box_shown = [&](const char* language) {
         m_language = language;
+        // The intro greets in that language too.
+        LoadTranslations({locale}, {language});
+        const Bitmap intro = testing::ExpectedIntroScreen();
+        ResetTranslations();
         const pid_t program = Launch();
-        EXPECT_EQ(Describe(WaitForScreen(testing::ExpectedIntroScreen(), kWholeScreen, std::chrono::seconds(10))),
-                  "same")
-            << language;
+        EXPECT_EQ(Describe(WaitForScreen(intro, kWholeScreen, std::chrono::seconds(10))), "same") << language;
         Xdotool("key Return");
         // The box is up once the screen differs from the intro and holds still.
-        const Bitmap intro = testing::ExpectedIntroScreen();
         Shot last;
         const auto end = Clock::now() + std::chrono::seconds(10);
         while (Clock::now() < end) {
@@ -1010,11 +1117,12 @@ TEST_F(XvfbProgramTest, MessageBoxSpeaksTheChosenLanguageAndNothingElseChanges) 
     EXPECT_GT(Compare(english, testing::ExpectedIntroScreen(), kWholeScreen).count, 1000) << "no box shown";
     EXPECT_TRUE(unknown.pixels == english.pixels) << "an unknown language is not English";
     // German differs from English in the box's words and nowhere outside the
-    // box's band across the middle of the screen.
+    // box's band across the middle of the screen, but for the intro's
+    // greeting.
     int inside = 0, outside = 0;
     for (int y = 0; y < english.height; ++y)
         for (int x = 0; x < english.width; ++x) {
-            if (english.at(x, y) == german.at(x, y)) continue;
+            if (english.at(x, y) == german.at(x, y) || Inside({kGreeting}, x, y)) continue;
             (y >= 250 && y < 520 ? inside : outside) += 1;
         }
     EXPECT_GT(inside, 200) << "the German box shows the English words";

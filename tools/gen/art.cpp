@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/version.h"
+#include "pages/page_counter.h"
 #include "tools/gen/gen.h"
 
 namespace huepad::gen {
@@ -274,10 +275,11 @@ std::shared_ptr<Canvas> control_face(const Canvas& frame, Rect slot, uint32_t co
     return c;
 }
 
-// A 128 x 50 (or 124 x 52) face with an icon and a word.
+// A 128 x 50 (or 124 x 52) face with an icon and a word. The word has the
+// top of the button right of the icon, which ends at icon_right.
 template <typename Icon>
-std::shared_ptr<Canvas> word_face(std::shared_ptr<Canvas> c, uint32_t colour, Icon icon, const std::string& word,
-                                  bool pressed) {
+std::shared_ptr<Canvas> word_face(std::shared_ptr<Canvas> c, const char* name, uint32_t colour, Icon icon,
+                                  double icon_right, const Words& words, const std::string& word, bool pressed) {
     cairo_t* cr = c->cr();
     const double w = c->width(), h = c->height();
     candy_button(cr, 2, 1, w - 4, h - 2, 16, colour, pressed);
@@ -286,7 +288,10 @@ std::shared_ptr<Canvas> word_face(std::shared_ptr<Canvas> c, uint32_t colour, Ic
     cairo_translate(cr, 30, h / 2 - 2 + dy);
     icon(cr);
     cairo_restore(cr);
-    text_centered(cr, word, 30 + (w - 30) / 2 + 2, h / 2 - 2 + dy, 25, 0xFFFFFF, Weight::Bold, kInk, 4);
+    // The button's top: inside its 2-pixel rim, 43 pixels high, 3 lower when pressed.
+    const TextBox box{name, icon_right, 3 + dy, w - 4 - icon_right, 39};
+    draw_fitted_text(cr, words, word, box,
+                     {30 + (w - 30) / 2 + 2, h / 2 - 2 + dy, 25, 0xFFFFFF, Weight::Bold, kInk, 4});
     return c;
 }
 
@@ -387,7 +392,7 @@ std::shared_ptr<Canvas> color_button(const Canvas& frame, int family) {
     return c;
 }
 
-std::shared_ptr<Canvas> titles(const Canvas& frame, const fs::path& list) {
+std::shared_ptr<Canvas> titles(const Canvas& frame, const fs::path& list, const Words& words) {
     auto bg = cut(frame, kTitleSlot);
     auto c = std::make_shared<Canvas>(196, 2040);
     cairo_t* cr = c->cr();
@@ -422,9 +427,9 @@ std::shared_ptr<Canvas> titles(const Canvas& frame, const fs::path& list) {
         cairo_set_line_width(cr, 3);
         cairo_stroke(cr);
         if (row_text[r].empty()) continue;
-        double px = 25;
-        while (px > 12 && text_width(cr, row_text[r], px) > 176) px -= 1;
-        text_centered(cr, row_text[r], 98, oy + 20, px, kInk);
+        // Inside the rim, with a little room at the rounded ends.
+        const TextBox box{"Titles", 10, oy + 5, 176, 30};
+        draw_fitted_text(cr, words, words.title(row_text[r]), box, {98, oy + 20, 25, kInk});
     }
     return c;
 }
@@ -449,14 +454,19 @@ void heart(cairo_t* cr, double x, double y, double s, uint32_t col) {
 
 // "Version <major>.<minor>" of the build's version: what a parent compares
 // with the package (a bug-fix release keeps the picture).
-std::string about_version_text() {
+std::string about_version_text(const Words& words) {
     const std::string version = kHuepadVersion;
     const size_t first_dot = version.find('.');
     const size_t second_dot = first_dot == std::string::npos ? first_dot : version.find('.', first_dot + 1);
-    return "Version " + version.substr(0, second_dot);
+    // Translators: under the About box's words, small, in a box of 320 x 20
+    // pixels; %s is the version number, such as 1.2.
+    std::string text = words.say("about", "Version %s");
+    const size_t at = text.find("%s");
+    if (at == std::string::npos) fail("language " + words.language() + ": \"" + text + "\" lost its %s");
+    return text.replace(at, 2, version.substr(0, second_dot));
 }
 
-std::shared_ptr<Canvas> about_frame() {
+std::shared_ptr<Canvas> about_frame(const Words& words) {
     auto c = std::make_shared<Canvas>(360, 360);
     cairo_t* cr = c->cr();
     card(cr, 360, 360, kFrame);
@@ -490,14 +500,19 @@ std::shared_ptr<Canvas> about_frame() {
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         cairo_stroke(cr);
     }
-    text_centered(cr, "Colour the pictures!", 180, 250, 22, kInk);
-    text_centered(cr, about_version_text(), 180, 276, 15, 0x7A6AA0, Weight::Regular);
+    // Translators: the About box's invitation, for a child; one line of 320 x
+    // 26 pixels between the little pictures and the version.
+    const std::string invitation = words.say("about", "Colour the pictures!");
+    draw_fitted_text(cr, words, invitation, {"AboutTextFrame", 20, 237, 320, 26}, {180, 250, 22, kInk});
+    // The version line is small already: it keeps its size.
+    TextStyle version{180, 276, 15, 0x7A6AA0, Weight::Regular};
+    draw_fitted_text(cr, words, about_version_text(words), {"AboutTextFrame", 20, 267, 320, 20}, version);
     heart(cr, 40, 320, 10, 0xFF7EB0);
     heart(cr, 320, 320, 10, 0xFF7EB0);
     return c;
 }
 
-std::shared_ptr<Canvas> ask_frame() {
+std::shared_ptr<Canvas> ask_frame(const Words& words) {
     auto c = std::make_shared<Canvas>(312, 290);
     cairo_t* cr = c->cr();
     card(cr, 312, 290, 0x22B8B0);
@@ -510,12 +525,18 @@ std::shared_ptr<Canvas> ask_frame() {
     cairo_fill(cr);
     bulb(cr, 0xFFB110, 1.6);
     cairo_restore(cr);
-    text_centered(cr, "Show the finished", 156, 168, 23, kInk);
-    text_centered(cr, "picture?", 156, 196, 23, kInk);
+    // Translators: the question before the finished picture is shown, on
+    // two lines (break it with \n where it reads best), each at most 272
+    // pixels wide, above the Yes and No buttons.
+    const std::string text = words.say("question", "Show the finished\npicture?");
+    TextStyle question{156, 182, 23, kInk};
+    question.wrap = Wrap::UpToTwoLines;
+    question.line_pitch = 28;
+    draw_fitted_text(cr, words, text, {"SolutionAreYouSureFrame", 20, 146, 272, 76}, question);
     return c;
 }
 
-std::shared_ptr<Canvas> solution_frame() {
+std::shared_ptr<Canvas> solution_frame(const Words& words) {
     auto c = std::make_shared<Canvas>(312, 290);
     cairo_t* cr = c->cr();
     card(cr, 312, 290, 0xF2574A);
@@ -540,7 +561,10 @@ std::shared_ptr<Canvas> solution_frame() {
         cairo_set_line_width(cr, 2);
         cairo_stroke(cr);
     }
-    text_centered(cr, "Ta-da!", 156, 209, 20, 0xF2574A);
+    // Translators: a cheer under the finished picture, one line of 200 x 26
+    // pixels between the golden frame and the OK button.
+    const std::string cheer = words.say("solution", "Ta-da!");
+    draw_fitted_text(cr, words, cheer, {"SolutionFrame", 56, 197, 200, 26}, {156, 209, 20, 0xF2574A});
     return c;
 }
 
@@ -556,7 +580,7 @@ std::shared_ptr<Canvas> hills_scene(int w, int h) {
     return c;
 }
 
-std::shared_ptr<Canvas> ending_screen() {
+std::shared_ptr<Canvas> ending_screen(const Words& words) {
     auto c = hills_scene(1024, 768);
     cairo_t* cr = c->cr();
     rainbow(cr, 512, 600, 460, 34);
@@ -594,14 +618,22 @@ std::shared_ptr<Canvas> ending_screen() {
         set_rgb(cr, 0xFFB110);
         cairo_fill(cr);
     }
-    text_centered(cr, "Bye-bye!", 512, 330, 120, 0xF04E37, Weight::Bold, 0xFFFFFF, 14);
-    text_centered(cr, "See you soon!", 512, 450, 60, kFrame, Weight::Bold, 0xFFFFFF, 10);
+    // Translators: the closing screen's farewell, very large, one line of at
+    // most 940 x 150 pixels under the sun.
+    const std::string farewell = words.say("goodbye", "Bye-bye!");
+    draw_fitted_text(cr, words, farewell, {"EndingScrn", 42, 256, 940, 150},
+                     {512, 330, 120, 0xF04E37, Weight::Bold, 0xFFFFFF, 14});
+    // Translators: under the farewell, large, one line of at most 460 x 84
+    // pixels between two hearts.
+    const std::string see_you = words.say("goodbye", "See you soon!");
+    draw_fitted_text(cr, words, see_you, {"EndingScrn", 282, 408, 460, 84},
+                     {512, 450, 60, kFrame, Weight::Bold, 0xFFFFFF, 10});
     heart(cr, 250, 450, 22, 0xFF7EB0);
     heart(cr, 774, 450, 22, 0xFF7EB0);
     return c;
 }
 
-std::shared_ptr<Canvas> intro_picture() {
+std::shared_ptr<Canvas> intro_picture(const Words& words) {
     auto c = std::make_shared<Canvas>(460, 468);
     cairo_t* cr = c->cr();
     card(cr, 460, 468, kFrame);
@@ -610,7 +642,13 @@ std::shared_ptr<Canvas> intro_picture() {
     cloud(cr, 392, 190, 28, 0xFFFFFF);
     smiling_sun(cr, 230, 150, 36);
     text_centered(cr, "Huepad K", 230, 255, 64, 0xF04E37, Weight::Bold, 0xFFFFFF, 8);
-    text_centered(cr, "Let's colour!", 230, 315, 30, kFrame);
+    // Translators: the greeting on the first screen, for a child; one or two
+    // lines in a box of 400 x 92 pixels between the name and the crayons.
+    const std::string hello = words.say("intro", "Let's colour!");
+    TextStyle greeting{230, 315, 30, kFrame};
+    greeting.wrap = Wrap::UpToTwoLines;
+    greeting.line_pitch = 34;
+    draw_fitted_text(cr, words, hello, {"IntroScr", 30, 288, 400, 92}, greeting);
     // a fan of crayons on both sides of the button
     const uint32_t crayons[] = {0xF04E37, 0xFFA031, 0xFFD90F, 0x32AE4C, 0x0099FF, 0x8863DD};
     for (int i = 0; i < 3; ++i) {
@@ -709,6 +747,70 @@ std::shared_ptr<Canvas> cursor() {
     return c;
 }
 
+// The rows of the title strip that the six pages show, one under another:
+// the whole strip is too tall to read on a contact sheet.
+std::shared_ptr<Canvas> title_rows_in_use(const Canvas& strip) {
+    auto c = std::make_shared<Canvas>(196, 40 * kPageCount);
+    for (int i = 0; i < kPageCount; ++i) {
+        cairo_set_source_surface(c->cr(), strip.surface(), 0, 40.0 * (i - pageNumbers[i]));
+        cairo_rectangle(c->cr(), 0, 40.0 * i, 196, 40);
+        cairo_fill(c->cr());
+    }
+    return c;
+}
+
+// Every picture that holds words, in the language of `words`, by name.
+std::vector<std::pair<std::string, std::shared_ptr<Canvas>>> word_pictures(const Context& ctx, const Canvas& frame,
+                                                                           const Words& words) {
+    std::vector<std::pair<std::string, std::shared_ptr<Canvas>>> out;
+    out.emplace_back("Titles", titles(frame, ctx.sources / "pages" / "titles.txt", words));
+    const auto check = [](cairo_t* cr) { icon_check(cr, 12); };
+    const auto cross = [](cairo_t* cr) { icon_cross(cr, 10); };
+    // Where each icon ends on the face (with its outline; the arrow of the
+    // door may touch the first letter's side room): the word has the rest.
+    constexpr double kDoorRight = 50, kCheckRight = 48, kCrossRight = 46;
+    // Translators: on the red button that ends the program, beside a door;
+    // one word of at most 74 x 39 pixels (70 on the closing screen).
+    const std::string quit = words.say("button", "Quit");
+    // Translators: on the green button with a tick that closes a box or
+    // starts colouring; at most 78 x 39 pixels.
+    const std::string ok = words.say("button", "OK");
+    // Translators: the green button with a tick that answers "Show the
+    // finished picture?"; at most 78 x 39 pixels.
+    const std::string yes = words.say("button", "Yes");
+    // Translators: the red button with a cross beside Yes; at most 80 x 39
+    // pixels.
+    const std::string no = words.say("button", "No");
+    for (bool pressed : {false, true}) {
+        const char* name = pressed ? "QuitBtnDn" : "QuitBtn";
+        out.emplace_back(
+            name, word_face(cut(frame, kControlSlots[0]), name, 0xFF6B5A, icon_door, kDoorRight, words, quit, pressed));
+    }
+    for (bool pressed : {false, true}) {
+        const char* ok_name = pressed ? "OKButtonDown" : "OKButtonUp";
+        out.emplace_back(ok_name,
+                         word_face(plain(128, 50, kCream), ok_name, 0x4CC34C, check, kCheckRight, words, ok, pressed));
+        const char* yes_name = pressed ? "YesButtonDown" : "YesButtonUp";
+        out.emplace_back(
+            yes_name, word_face(plain(128, 50, kCream), yes_name, 0x4CC34C, check, kCheckRight, words, yes, pressed));
+        const char* no_name = pressed ? "NoButtonDown" : "NoButtonUp";
+        out.emplace_back(no_name,
+                         word_face(plain(128, 50, kCream), no_name, 0xF2574A, cross, kCrossRight, words, no, pressed));
+    }
+    out.emplace_back("AboutTextFrame", about_frame(words));
+    out.emplace_back("SolutionAreYouSureFrame", ask_frame(words));
+    out.emplace_back("SolutionFrame", solution_frame(words));
+    const auto ending = ending_screen(words);
+    out.emplace_back("EndingScrn", ending);
+    for (bool pressed : {false, true}) {
+        const char* name = pressed ? "QuitBtnDnEnd" : "QuitBtnUpEnd";
+        out.emplace_back(name, word_face(cut(*ending, {450, 696, 124, 52}), name, 0xFF6B5A, icon_door, kDoorRight,
+                                         words, quit, pressed));
+    }
+    out.emplace_back("IntroScr", intro_picture(words));
+    return out;
+}
+
 }  // namespace
 
 void make_art(Context& ctx) {
@@ -728,16 +830,17 @@ void make_art(Context& ctx) {
         cairo_fill(lr->cr());
         save(ctx, "LeftRightBorder", lr);
     }
-    save(ctx, "Titles", titles(*frame, ctx.sources / "pages" / "titles.txt"));
+    const auto english = word_pictures(ctx, *frame, Words());
+    for (const auto& [name, picture] : english) save(ctx, name, picture);
 
+    // The control faces without words: Print, Clear, Solve, Info, Up, Down.
     struct Control {
         const char* up;
         const char* down;
         uint32_t colour;
         IconFn icon;
     };
-    const Control controls[7] = {
-        {"QuitBtn", "QuitBtnDn", 0xFF6B5A, nullptr},
+    const Control controls[6] = {
         {"PrintBtn", "PrintBtnDn", 0x4B9BFF, icon_printer},
         {"ClearBtn", "ClearBtnDn", 0xFF7EB0, icon_eraser},
         {"SolveBtn", "SolveBtnDn", 0x22B8B0, icon_bulb},
@@ -745,42 +848,31 @@ void make_art(Context& ctx) {
         {"UpBtn", "UpBtnDn", 0x52C456, [](cairo_t* cr) { icon_arrow(cr, -1); }},
         {"DownBtn", "DownBtnDn", 0x52C456, [](cairo_t* cr) { icon_arrow(cr, 1); }},
     };
-    // Slots in the program's table order: Quit, Print, Clear, Solve, Info, Up, Down.
-    const int slot_of[7] = {0, 1, 2, 3, 4, 5, 6};
-    for (int i = 0; i < 7; ++i) {
-        const Rect slot = kControlSlots[slot_of[i]];
-        for (bool pressed : {false, true}) {
-            std::shared_ptr<Canvas> face;
-            if (i == 0) {
-                face = word_face(cut(*frame, slot), controls[i].colour, icon_door, "Quit", pressed);
-            } else {
-                face = control_face(*frame, slot, controls[i].colour, controls[i].icon, pressed);
-            }
-            save(ctx, pressed ? controls[i].down : controls[i].up, face);
+    for (int i = 0; i < 6; ++i) {
+        for (bool pressed : {false, true})
+            save(ctx, pressed ? controls[i].down : controls[i].up,
+                 control_face(*frame, kControlSlots[i + 1], controls[i].colour, controls[i].icon, pressed));
+    }
+
+    // The same pictures in every other language. One that comes out as the
+    // English one (a word every language spells alike) is not written: the
+    // program falls back to the English picture.
+    for (const Words& words : ctx.languages) {
+        std::vector<SheetItem> sheet;
+        const fs::path folder = ctx.resources / "lang" / words.language() / "bitmaps";
+        fs::create_directories(folder);
+        const auto pictures = word_pictures(ctx, *frame, words);
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            const auto& [name, picture] = pictures[i];
+            sheet.push_back({name, name == "Titles" ? title_rows_in_use(*picture) : picture});
+            if (bmp24_bytes(*picture) != bmp24_bytes(*english[i].second))
+                write_bmp24(folder / (name + ".bmp"), *picture);
         }
-    }
-    for (bool pressed : {false, true}) {
-        save(ctx, pressed ? "OKButtonDown" : "OKButtonUp",
-             word_face(
-                 plain(128, 50, kCream), 0x4CC34C, [](cairo_t* cr) { icon_check(cr, 12); }, "OK", pressed));
-        save(ctx, pressed ? "YesButtonDown" : "YesButtonUp",
-             word_face(
-                 plain(128, 50, kCream), 0x4CC34C, [](cairo_t* cr) { icon_check(cr, 12); }, "Yes", pressed));
-        save(ctx, pressed ? "NoButtonDown" : "NoButtonUp",
-             word_face(
-                 plain(128, 50, kCream), 0xF2574A, [](cairo_t* cr) { icon_cross(cr, 10); }, "No", pressed));
-    }
-    save(ctx, "AboutTextFrame", about_frame());
-    save(ctx, "SolutionAreYouSureFrame", ask_frame());
-    save(ctx, "SolutionFrame", solution_frame());
-    const auto ending = ending_screen();
-    save(ctx, "EndingScrn", ending);
-    for (bool pressed : {false, true}) {
-        save(ctx, pressed ? "QuitBtnDnEnd" : "QuitBtnUpEnd",
-             word_face(cut(*ending, {450, 696, 124, 52}), 0xFF6B5A, icon_door, "Quit", pressed));
+        const auto more = ctx.language_sheets.find(words.language());
+        if (more != ctx.language_sheets.end()) sheet.insert(sheet.end(), more->second.begin(), more->second.end());
+        write_contact_sheet(sheet, ctx.out / ("contact-sheet-" + words.language() + ".png"));
     }
     save(ctx, "DotPattern", dot_tile());
-    save(ctx, "IntroScr", intro_picture());
 
     for (int family = 0; family < 8; ++family) {
         const auto face = color_button(*frame, family);

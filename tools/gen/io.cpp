@@ -46,6 +46,7 @@ void Canvas::copy_from(const Canvas& src, int sx, int sy) {
 }
 
 void fail(const std::string& message) {
+    std::fflush(stdout);
     std::fprintf(stderr, "huepad-gen: %s\n", message.c_str());
     std::exit(1);
 }
@@ -103,6 +104,7 @@ std::vector<uint8_t> bmp_bytes(const Canvas& canvas, int bits) {
 
 }  // namespace
 
+std::vector<uint8_t> bmp24_bytes(const Canvas& canvas) { return bmp_bytes(canvas, 24); }
 void write_bmp24(const fs::path& path, const Canvas& canvas) { write_file(path, bmp_bytes(canvas, 24)); }
 void write_bmp32(const fs::path& path, const Canvas& canvas) { write_file(path, bmp_bytes(canvas, 32)); }
 

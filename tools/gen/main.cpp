@@ -1,10 +1,19 @@
-// huepad-gen SOURCES OUT: builds every resource from the text sources in
-// SOURCES (the repository's resources/ folder) into OUT/resources and
-// OUT/pristine, and writes OUT/contact-sheet.png with every picture on it.
+// huepad-gen [--art-only] SOURCES OUT [LOCALE LANGUAGE...]: builds every
+// resource from the text sources in SOURCES (the repository's resources/
+// folder) into OUT/resources and OUT/pristine, and writes
+// OUT/contact-sheet.png with every picture on it. With LOCALE, the pictures
+// that hold words are drawn again in each LANGUAGE from its compiled
+// catalogue LOCALE/<language>/LC_MESSAGES/huepad-k.mo into
+// OUT/resources/lang/<language>/bitmaps, with OUT/contact-sheet-<language>.png;
+// a text that cannot fit its box fails the run. --art-only leaves out the
+// pages and the sounds.
 #include <pango/pangocairo.h>
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "pages/palette.h"
 #include "tools/gen/gen.h"
@@ -13,7 +22,7 @@ namespace huepad::gen {
 
 uint32_t palette_colour(int index) { return pageColorTable[index] & 0xFFFFFF; }
 
-void write_contact_sheet(const Context& ctx, const fs::path& path) {
+void write_contact_sheet(const std::vector<SheetItem>& items, const fs::path& path) {
     // Pictures in rows, scaled down where they are large, each with its label.
     const int sheet_w = 2400;
     struct Placed {
@@ -22,7 +31,7 @@ void write_contact_sheet(const Context& ctx, const fs::path& path) {
     };
     std::vector<Placed> placed;
     double x = 10, y = 10, row_h = 0;
-    for (const SheetItem& item : ctx.sheet) {
+    for (const SheetItem& item : items) {
         const int w = item.image->width(), h = item.image->height();
         double scale = 1.0;
         if (w >= 800) scale = 0.5;
@@ -71,34 +80,47 @@ void write_contact_sheet(const Context& ctx, const fs::path& path) {
 
 int main(int argc, char** argv) {
     using namespace huepad::gen;
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: huepad-gen SOURCES OUT\n");
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const bool art_only = !args.empty() && args[0] == "--art-only";
+    if (art_only) args.erase(args.begin());
+    if (args.size() < 2 || args.size() == 3) {
+        std::fprintf(stderr, "usage: huepad-gen [--art-only] SOURCES OUT [LOCALE LANGUAGE...]\n");
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
     Context ctx;
-    ctx.sources = argv[1];
-    const fs::path out = argv[2];
+    ctx.sources = args[0];
+    const fs::path out = args[1];
+    ctx.out = out;
+    for (size_t i = 3; i < args.size(); ++i) {
+        std::optional<Words> words = Words::load(args[2], args[i]);
+        if (!words) fail("language " + args[i] + ": no catalogue that can be read in " + args[2]);
+        ctx.languages.push_back(std::move(*words));
+    }
     ctx.resources = out / "resources";
     ctx.pristine = out / "pristine";
     ctx.icons = out / "icons";
     fs::create_directories(ctx.resources / "bitmaps");
     fs::create_directories(ctx.resources / "waves");
     fs::create_directories(ctx.pristine / "SaveK001");
+    // The pictures of another language come afresh each run: one that now
+    // comes out as the English one must not stay behind.
+    fs::remove_all(ctx.resources / "lang");
     // Pages first: their checks are the ones a change to the sources most
     // often fails, so a bad drawing stops the build at once.
-    make_pages(ctx);
+    if (!art_only) make_pages(ctx);
     std::vector<SheetItem> pages = std::move(ctx.sheet);
     ctx.sheet.clear();
     make_art(ctx);
-    make_waves(ctx);
+    if (!art_only) make_waves(ctx);
     ctx.sheet.insert(ctx.sheet.end(), pages.begin(), pages.end());
-    write_contact_sheet(ctx, out / "contact-sheet.png");
+    write_contact_sheet(ctx.sheet, out / "contact-sheet.png");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     size_t page_files = 0;
     for (const auto& e : fs::directory_iterator(out / "pristine" / "SaveK001"))
         page_files += e.path().extension() == ".hpk";
-    std::printf("huepad-gen: %zu pictures, 38 waves, %zu page files in %.1f s; contact sheet %s\n", ctx.sheet.size(),
-                page_files, seconds, (out / "contact-sheet.png").c_str());
+    std::printf("huepad-gen: %zu pictures, %d waves, %zu page files, %zu more languages in %.1f s; contact sheet %s\n",
+                ctx.sheet.size(), art_only ? 0 : 38, page_files, ctx.languages.size(), seconds,
+                (out / "contact-sheet.png").c_str());
     return 0;
 }

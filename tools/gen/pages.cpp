@@ -400,23 +400,39 @@ std::map<int, std::string> read_further_titles(const fs::path& list) {
     return titles;
 }
 
-void make_title(Context& ctx, int number, const std::string& text) {
+// The title picture and its page file in the language of `words`.
+std::pair<std::shared_ptr<Canvas>, std::vector<uint8_t>> title_picture(const Words& words, int number,
+                                                                       const std::string& english) {
     auto title = std::make_shared<Canvas>(kTitlePictureWidth, kTitlePictureHeight);
     cairo_t* cr = title->cr();
     set_rgb(cr, kTitleCream);
     cairo_paint(cr);
-    double px = 22;
-    while (px > 10 && text_width(cr, text, px) > kTitlePictureWidth - 6) px -= 1;
-    text_centered(cr, text, kTitlePictureWidth / 2.0, kTitlePictureHeight / 2.0, px, kTitleInk);
+    char picture[16];
+    std::snprintf(picture, sizeof picture, "p%04dt", number);
+    draw_fitted_text(cr, words, words.title(english), {picture, 3, 1, kTitlePictureWidth - 6, kTitlePictureHeight - 2},
+                     {kTitlePictureWidth / 2.0, kTitlePictureHeight / 2.0, 22, kTitleInk});
     std::vector<uint32_t> rgb(static_cast<size_t>(kTitlePictureWidth) * kTitlePictureHeight);
     for (int y = 0; y < kTitlePictureHeight; ++y)
         for (int x = 0; x < kTitlePictureWidth; ++x)
             rgb[static_cast<size_t>(y) * kTitlePictureWidth + x] = title->pixel(x, y) & 0xFFFFFF;
+    return {title, EncodeTrueColourFile(kTitlePictureWidth, kTitlePictureHeight, 24, rgb)};
+}
+
+// A further page's title as shipped (English, in the page folder), the same
+// again in the resource folder for the program to know it by, and each
+// language's own where it differs.
+void make_title(Context& ctx, int number, const std::string& text) {
     char name[16];
     std::snprintf(name, sizeof name, "p%04dt.hpk", number);
-    write_file(ctx.pristine / "SaveK001" / name,
-               EncodeTrueColourFile(kTitlePictureWidth, kTitlePictureHeight, 24, rgb));
+    const auto [title, bytes] = title_picture(Words(), number, text);
+    write_file(ctx.pristine / "SaveK001" / name, bytes);
+    write_file(ctx.resources / "titles" / name, bytes);
     ctx.sheet.push_back({std::string(name, 5) + " title", title});
+    for (const Words& words : ctx.languages) {
+        const auto [own, own_bytes] = title_picture(words, number, text);
+        if (own_bytes != bytes) write_file(ctx.resources / "lang" / words.language() / "titles" / name, own_bytes);
+        ctx.language_sheets[words.language()].push_back({std::string(name, 5) + " title", own});
+    }
 }
 
 }  // namespace
