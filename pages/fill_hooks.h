@@ -6,6 +6,7 @@
 // VirtualClock and recording fakes; the resources generator hands in nothing.
 // All calls come from the UI thread, inside the fill, in the order the fill
 // makes them.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -35,6 +36,11 @@ public:
     // must stop at once. The pixels coloured so far stay as they are, every
     // one of them whole, so the page can be saved as it stands.
     virtual bool StopRequested() { return false; }
+    // A flag that reads false only while PumpOne would take nothing, raised
+    // (from any thread) by whatever makes a message pending. Given one,
+    // FillAt reads it after every pixel and calls PumpOne only when it is up
+    // or a frame was drawn; nullptr: PumpOne after every pixel.
+    virtual const std::atomic<bool>* PendingFlag() { return nullptr; }
 };
 
 // The sound effects by their wave numbers (1-34 fill starts, 35 click-fill

@@ -74,15 +74,12 @@ constexpr uint8_t kOpenInside = kOpen | kFromRight | kFromLeft;
 
 }  // namespace
 
-size_t fill_steps(PointQueue& queue, uint8_t* dib, int width, int height, uint8_t code, size_t budget) {
-    if (!queue.map_ready) [[unlikely]] {
-        make_fill_map(queue, dib, width, height, code);
-    } else if (queue.map_dib != dib || queue.map_code != code || queue.map_width != width || queue.map_height != height)
-        [[unlikely]] {
-        // A queue left from another page or fill has nothing for this one.
-        queue.head = queue.tail;
-        return 0;
-    }
+namespace {
+
+// The flood loop of fill_steps; with Watch, *stop is read after every point.
+template <bool Watch>
+size_t fill_run(PointQueue& queue, uint8_t* dib, int width, size_t budget, uint8_t code,
+                const std::atomic<bool>* stop) {
     uint32_t* const items = queue.items.get();
     uint8_t* const map = queue.map.get() + width;
     // Rows run bottom-up: the pixel above is one row on.
@@ -90,14 +87,14 @@ size_t fill_steps(PointQueue& queue, uint8_t* dib, int width, int height, uint8_
     size_t head = queue.head;
     size_t tail = queue.tail;
     const size_t start = head;
-    const size_t stop = budget < SIZE_MAX - head ? head + budget : SIZE_MAX;
+    const size_t stop_at = budget < SIZE_MAX - head ? head + budget : SIZE_MAX;
     // One test of a map byte per neighbour, no bounds checks (the rows of 0
     // and the column bits stand for the page's edges), and a pushed pixel
     // reads 0. Branches, not selects: in open areas they are well predicted,
     // and only pushed pixels cost stores. Within a run up to the present tail
     // (or the budget) only the head moves on, so the loop tests one bound.
-    while (head < tail && head < stop) {
-        for (const size_t limit = std::min(tail, stop); head < limit;) {
+    while (head < tail && head < stop_at) {
+        for (const size_t limit = std::min(tail, stop_at); head < limit;) {
             const uint32_t i = items[head++];
             uint8_t* const m = map + i;
             uint8_t* const p = dib + i;
@@ -121,11 +118,34 @@ size_t fill_steps(PointQueue& queue, uint8_t* dib, int width, int height, uint8_
                 p[1] = code;
                 items[tail++] = i + 1;
             }
+            if constexpr (Watch) {
+                if (stop->load(std::memory_order_relaxed)) [[unlikely]] {
+                    queue.head = head;
+                    queue.tail = tail;
+                    return head - start;
+                }
+            }
         }
     }
     queue.head = head;
     queue.tail = tail;
     return head - start;
+}
+
+}  // namespace
+
+size_t fill_steps(PointQueue& queue, uint8_t* dib, int width, int height, uint8_t code, size_t budget,
+                  const std::atomic<bool>* stop) {
+    if (!queue.map_ready) [[unlikely]] {
+        make_fill_map(queue, dib, width, height, code);
+    } else if (queue.map_dib != dib || queue.map_code != code || queue.map_width != width || queue.map_height != height)
+        [[unlikely]] {
+        // A queue left from another page or fill has nothing for this one.
+        queue.head = queue.tail;
+        return 0;
+    }
+    return stop ? fill_run<true>(queue, dib, width, budget, code, stop)
+                : fill_run<false>(queue, dib, width, budget, code, nullptr);
 }
 
 namespace {

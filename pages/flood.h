@@ -3,6 +3,7 @@
 // bottom-up, stride = width), with no clock, drawing or messages: LoadPages
 // drives these and does the pacing around them. Page points are packed as
 // y << 16 | x (both below 8192); y counts from the top row.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -42,10 +43,12 @@ struct PointQueue {
 // The click fill's breadth-first flood: takes up to `budget` points from the
 // queue and, for each, pushes its neighbours above, below, left and right
 // that are fillable (not 0, not `code`), setting each to `code` as it is
-// pushed. Returns the number of points taken. The page holds exactly that
-// state whenever it returns; between the calls of one fill (from one reset
-// on) nothing else may change the page.
-size_t fill_steps(PointQueue& queue, uint8_t* dib, int width, int height, uint8_t code, size_t budget);
+// pushed. Returns the number of points taken. With `stop`, returns early
+// after any point at which *stop reads true (after the first point at the
+// latest). The page holds exactly that state whenever it returns; between
+// the calls of one fill (from one reset on) nothing else may change the page.
+size_t fill_steps(PointQueue& queue, uint8_t* dib, int width, int height, uint8_t code, size_t budget,
+                  const std::atomic<bool>* stop = nullptr);
 
 // The same region as fill_steps run to the end from a queue holding only
 // (x, y), flooded scan line by scan line: the same pixels end up with the

@@ -464,12 +464,15 @@ FillStats LoadPages::FillAt(const FillHooks& hooks, int32_t x, int32_t y, int co
         queue.reset(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) + 1, flood::pack(x, y));
         m_changedPivot = x;
         const uint8_t* const layer = m_lpDib.data();
+        // A message is taken after any pixel at which one is pending: with
+        // the pump's flag the flood runs on to the next frame while it stays
+        // down and stops after the pixel at which it rose; without it, one
+        // pixel at a time with a look at the queue after each.
+        const std::atomic<bool>* const pending = hooks.pump ? hooks.pump->PendingFlag() : nullptr;
         while (!queue.empty() && m_lpDib.data() == layer) {
-            // With a pump, one pixel at a time so a message is taken after
-            // each; without, straight on to the next frame.
-            const size_t budget = hooks.pump ? 1 : kPixelsPerFrame - counter;
+            const size_t budget = hooks.pump && !pending ? 1 : kPixelsPerFrame - counter;
             const size_t tail = queue.tail;
-            const size_t taken = flood::fill_steps(queue, m_lpDib.data(), m_width, m_height, value, budget);
+            const size_t taken = flood::fill_steps(queue, m_lpDib.data(), m_width, m_height, value, budget, pending);
             NoteFilled(tail, false);
             stats.taken += static_cast<uint32_t>(taken);
             counter += static_cast<uint32_t>(taken);

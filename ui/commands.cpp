@@ -24,6 +24,7 @@ struct PaintedPage {
 };
 PaintedPage lastPainted;
 std::vector<LoadPages::ChangedRow> changedRows;
+std::vector<Rect> changedPieces;  // the same in window coordinates
 
 }  // namespace
 
@@ -46,24 +47,32 @@ int PaintPage(WindowHandle window) {
     if (unchanged_since) {
         if (!changedRows.empty()) {
             Rect bounds;
-            for (const LoadPages::ChangedRow& r : changedRows) bounds = bounds.unite({r.left, r.y, r.right, r.y + 1});
+            changedPieces.clear();
+            for (const LoadPages::ChangedRow& r : changedRows) {
+                const Rect piece{r.left, r.y, r.right, r.y + 1};
+                bounds = bounds.unite(piece);
+                changedPieces.push_back(piece.offset(kColourLayerLeft, kColourLayerTop));
+            }
             const uint8_t* const pixels = page.colour_pixels();
             const int height = page.height();
             // The ranges are short (a few pixels each side of the fill's
-            // front), so each is looked up in place rather than blitted.
-            dc.draw_with(bounds.offset(kColourLayerLeft, kColourLayerTop), [&](const SurfaceView& view, Point origin) {
-                const int32_t dx = origin.x + kColourLayerLeft;
-                const int32_t dy = origin.y + kColourLayerTop;
-                for (const LoadPages::ChangedRow& r : changedRows) {
-                    const int32_t y = dy + r.y;
-                    if (y < 0 || y >= view.height) continue;
-                    const int32_t from = std::max(r.left, -dx);
-                    const int32_t to = std::min(r.right, view.width - dx);
-                    const uint8_t* in = pixels + static_cast<size_t>(height - 1 - r.y) * static_cast<size_t>(width);
-                    uint32_t* out = view.row(y) + dx;
-                    for (int32_t x = from; x < to; ++x) out[x] = table[in[x]];
-                }
-            });
+            // front), so each is looked up in place rather than blitted; only
+            // they count as changed, so only they travel to the display.
+            dc.draw_with(bounds.offset(kColourLayerLeft, kColourLayerTop), changedPieces,
+                         [&](const SurfaceView& view, Point origin) {
+                             const int32_t dx = origin.x + kColourLayerLeft;
+                             const int32_t dy = origin.y + kColourLayerTop;
+                             for (const LoadPages::ChangedRow& r : changedRows) {
+                                 const int32_t y = dy + r.y;
+                                 if (y < 0 || y >= view.height) continue;
+                                 const int32_t from = std::max(r.left, -dx);
+                                 const int32_t to = std::min(r.right, view.width - dx);
+                                 const uint8_t* in =
+                                     pixels + static_cast<size_t>(height - 1 - r.y) * static_cast<size_t>(width);
+                                 uint32_t* out = view.row(y) + dx;
+                                 for (int32_t x = from; x < to; ++x) out[x] = table[in[x]];
+                             }
+                         });
         }
     } else {
         const BitmapInfoHeader& top_info = page.top_info();

@@ -40,6 +40,7 @@ public:
         return true;
     }
     bool StopRequested() override { return ExitRequested(); }
+    const std::atomic<bool>* PendingFlag() override { return window_system().pending_flag(); }
 };
 
 class EffectPlayer final : public FillSoundPlayer {

@@ -2,6 +2,7 @@
 // The program's one millisecond clock. Fills pace themselves on it, the log
 // stamps its lines with it, the random seed comes from it. The real clock
 // counts from system start; tests hand in a VirtualClock and move it by hand.
+#include <atomic>
 #include <cstdint>
 
 namespace huepad {
@@ -38,26 +39,47 @@ public:
     explicit VirtualClock(uint32_t start_ms = 0, uint32_t step_per_read_ms = 0)
         : m_now(start_ms), m_step(step_per_read_ms) {}
     uint32_t now_ms() override {
+        ++m_reads;
         const uint32_t t = m_now;
-        m_now += m_step;
+        moved(m_step);
         return t;
     }
     // With a step per read it is read until the deadline, as any clock;
     // without, time jumps there at once.
     uint32_t wait_until_ms(uint32_t deadline_ms) override {
         if (m_step == 0) {
-            if (static_cast<int32_t>(deadline_ms - m_now) > 0) m_now = deadline_ms;
+            if (static_cast<int32_t>(deadline_ms - m_now) > 0) moved(deadline_ms - m_now);
             return m_now;
         }
         return Clock::wait_until_ms(deadline_ms);
     }
-    void advance_ms(uint32_t ms) { m_now += ms; }
-    void set_ms(uint32_t ms) { m_now = ms; }
+    void advance_ms(uint32_t ms) { moved(ms); }
+    void set_ms(uint32_t ms) { moved(ms - m_now); }
     void set_step_per_read(uint32_t ms) { m_step = ms; }
+    // How often it was read.
+    uint64_t reads() const { return m_reads; }
+    // Raises `flag` once the clock reaches `due_ms` (one alarm; a new one
+    // replaces it). Time that passes without a read still rings it.
+    void set_alarm(uint32_t due_ms, std::atomic<bool>* flag) {
+        m_alarm_due = due_ms;
+        m_alarm_flag = flag;
+        moved(0);
+    }
 
 private:
+    void moved(uint32_t ms) {
+        m_now += ms;
+        if (m_alarm_flag && static_cast<int32_t>(m_now - m_alarm_due) >= 0) {
+            m_alarm_flag->store(true, std::memory_order_release);
+            m_alarm_flag = nullptr;
+        }
+    }
+
     uint32_t m_now;
     uint32_t m_step;
+    uint64_t m_reads = 0;
+    uint32_t m_alarm_due = 0;
+    std::atomic<bool>* m_alarm_flag = nullptr;
 };
 
 // The process-wide clock; a SystemClock unless a test or the headless back

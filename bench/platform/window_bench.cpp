@@ -124,6 +124,8 @@ void BM_PresentHandover(benchmark::State& state) {
     std::vector<uint32_t> pixels(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0x336699);
     const SurfaceView view{pixels.data(), kScreenWidth, kScreenHeight, kScreenWidth};
     std::vector<InputEvent> events;
+    ScreenDamage whole(kScreenHeight);
+    whole.add_all(kScreenWidth, kScreenHeight);
     uint32_t n = 0;
     int64_t handed = 0;
     for (auto _ : state) {
@@ -134,7 +136,7 @@ void BM_PresentHandover(benchmark::State& state) {
         backend->poll_events(events);
         pixels[n++ % pixels.size()] ^= 0xFFFFFF;
         state.ResumeTiming();
-        handed += backend->present(view, Rect{0, 0, kScreenWidth, kScreenHeight}, true) ? 1 : 0;
+        handed += backend->present(view, whole, true) ? 1 : 0;
     }
     state.counters["handed_over"] = benchmark::Counter(static_cast<double>(handed), benchmark::Counter::kAvgIterations);
 }

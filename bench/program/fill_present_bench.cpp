@@ -8,7 +8,9 @@
 // The fill waits for the next millisecond at each frame, so it can take no
 // less than its frame count in milliseconds; ms_per_frame is how far above
 // that it runs. cpu_ms is the process's CPU time (all its threads) per fill,
-// x_cpu_ms the X server's over the same fill (when it is found).
+// x_cpu_ms the X server's over the same fill (when it is found), presents the
+// frames the display was handed and display_ms_per_present the display
+// thread's own CPU time per such frame.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <time.h>
@@ -79,6 +81,61 @@ double ProcessCpuMsOf(int pid) {
     return static_cast<double>(utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The CPU time of this process's thread named `name`, in milliseconds (from
+// the scheduler's own nanosecond count); 0 when there is none.
+double ThreadCpuMs(const char* name) {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return 0;
+    double ms = 0;
+    while (dirent* e = readdir(tasks)) {
+        if (e->d_name[0] == '.') continue;
+        const std::string dir = std::string("/proc/self/task/") + e->d_name;
+        std::ifstream comm(dir + "/comm");
+        std::string thread_name;
+        std::getline(comm, thread_name);
+        if (thread_name != name) continue;
+        std::ifstream sched(dir + "/schedstat");
+        double ns = 0;
+        sched >> ns;
+        ms = ns / 1e6;
+        break;
+    }
+    closedir(tasks);
+    return ms;
+}
+
+// The SDL back end, counting the frames it takes.
+class CountingBackend final : public Backend {
+public:
+    explicit CountingBackend(std::unique_ptr<Backend> inner) : m_inner(std::move(inner)) {}
+    int64_t frames = 0;
+
+    bool open_display(const std::string& title) override { return m_inner->open_display(title); }
+    void set_title(const std::string& title) override { m_inner->set_title(title); }
+    void show_display(bool visible) override { m_inner->show_display(visible); }
+    void set_icon(const IconImage& icon) override { m_inner->set_icon(icon); }
+    bool enter_fullscreen(std::string& failed_step) override { return m_inner->enter_fullscreen(failed_step); }
+    void leave_fullscreen() override { m_inner->leave_fullscreen(); }
+    void raise_display() override { m_inner->raise_display(); }
+    void set_margin_art(const MarginArt& art) override { m_inner->set_margin_art(art); }
+    void poll_events(std::vector<InputEvent>& out) override { m_inner->poll_events(out); }
+    bool has_pending_events() const override { return m_inner->has_pending_events(); }
+    void wait_events(uint32_t timeout_ms) override { m_inner->wait_events(timeout_ms); }
+    void sleep_ms(uint32_t ms) override { m_inner->sleep_ms(ms); }
+    bool present(const SurfaceView& screen, const ScreenDamage& changed, bool force) override {
+        const bool taken = m_inner->present(screen, changed, force);
+        frames += taken ? 1 : 0;
+        return taken;
+    }
+    bool present_due(uint32_t now_ms) override { return m_inner->present_due(now_ms); }
+    bool set_wake_flag(std::atomic<bool>* flag) override { return m_inner->set_wake_flag(flag); }
+    void wake_at(uint32_t due_ms) override { m_inner->wake_at(due_ms); }
+    void set_cursor(const Cursor& cursor) override { m_inner->set_cursor(cursor); }
+
+private:
+    std::unique_ptr<Backend> m_inner;
+};
+
 // 0: the click fill; 1: Clear.
 void FillOrClear(benchmark::State& state, bool clear) {
     const bool full_screen = state.range(0) == 1;
@@ -88,7 +145,9 @@ void FillOrClear(benchmark::State& state, bool clear) {
         for (auto _ : state) state.SkipWithError(("no display: " + error).c_str());
         return;
     }
-    WindowSystem ws(std::move(backend));
+    auto counting = std::make_unique<CountingBackend>(std::move(backend));
+    CountingBackend& frames_taken = *counting;
+    WindowSystem ws(std::move(counting));
     WindowSpec spec;
     spec.rect = Rect::from_size(0, 0, kScreenWidth, kScreenHeight);
     spec.display = true;
@@ -129,6 +188,7 @@ void FillOrClear(benchmark::State& state, bool clear) {
             ws->dispatch_message(m);
             return true;
         }
+        const std::atomic<bool>* PendingFlag() override { return ws->pending_flag(); }
     } pump;
     pump.ws = &ws;
     FillHooks hooks;
@@ -138,7 +198,7 @@ void FillOrClear(benchmark::State& state, bool clear) {
 
     const int x_server = XServerPid();
     int code = 1;
-    double total_ms = 0, total_frames = 0, total_cpu = 0, total_x = 0;
+    double total_ms = 0, total_frames = 0, total_cpu = 0, total_x = 0, total_display = 0, total_presented = 0;
     for (auto _ : state) {
         code = code == 1 ? 2 : 1;
         if (clear) {
@@ -150,6 +210,8 @@ void FillOrClear(benchmark::State& state, bool clear) {
         }
         const double cpu = ProcessCpuMs();
         const double x_cpu = ProcessCpuMsOf(x_server);
+        const double display_cpu = ThreadCpuMs("huepad-display");
+        const int64_t presented = frames_taken.frames;
         const auto start = std::chrono::steady_clock::now();
         const FillStats stats =
             clear ? store.ClearPage(hooks) : store.FillAt(hooks, kPageWidth / 2, kPageHeight / 2, code);
@@ -158,6 +220,8 @@ void FillOrClear(benchmark::State& state, bool clear) {
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         total_cpu += ProcessCpuMs() - cpu;
         total_x += ProcessCpuMsOf(x_server) - x_cpu;
+        total_display += ThreadCpuMs("huepad-display") - display_cpu;
+        total_presented += static_cast<double>(frames_taken.frames - presented);
         state.SetIterationTime(ms / 1000);
         total_ms += ms;
         total_frames += stats.frames;
@@ -167,6 +231,9 @@ void FillOrClear(benchmark::State& state, bool clear) {
     state.counters["ms_per_frame"] = total_frames > 0 ? total_ms / total_frames : 0;
     state.counters["cpu_ms"] = total_cpu / n;
     state.counters["x_cpu_ms"] = total_x / n;
+    // The display thread's own CPU time per frame it was handed.
+    state.counters["presents"] = total_presented / n;
+    state.counters["display_ms_per_present"] = total_presented > 0 ? total_display / total_presented : 0;
     ws.show_window(main, SW_HIDE);
 }
 

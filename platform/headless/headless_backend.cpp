@@ -174,12 +174,22 @@ void HeadlessBackend::sleep_ms(uint32_t ms) {
     }
 }
 
-bool HeadlessBackend::present(const SurfaceView& screen, const Rect& changed, bool) {
+bool HeadlessBackend::present(const SurfaceView& screen, const ScreenDamage& changed, bool) {
     ++m_presents;
     if (m_frame_observer) m_frame_observer(screen, changed);
     return true;
 }
 
 void HeadlessBackend::set_cursor(const Cursor& cursor) { m_cursor = cursor; }
+
+bool HeadlessBackend::set_wake_flag(std::atomic<bool>* flag) {
+    if (!m_wake_support || m_time != HeadlessTime::Virtual) return false;
+    m_wake = flag;
+    return true;
+}
+
+void HeadlessBackend::wake_at(uint32_t due_ms) {
+    if (m_wake) m_clock.set_alarm(due_ms, m_wake);
+}
 
 }  // namespace huepad

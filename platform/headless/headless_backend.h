@@ -55,6 +55,12 @@ public:
     // Let waits with a limit pass virtual time silently (as if no handler).
     void set_auto_advance(bool on) { m_auto_advance = on; }
 
+    // Raise the layer's wake flag as the SDL back end does (input pushed, the
+    // virtual clock reaching a timer's time), so a look at a quiet queue reads
+    // no clock. Off by default: the layer then reads the clock at every look.
+    // Virtual time only; set before the WindowSystem is made.
+    void set_wake_support(bool on) { m_wake_support = on; }
+
     // ---- observations ----
     bool display_open() const { return m_display_open; }
     bool display_visible() const { return m_display_visible; }
@@ -63,9 +69,9 @@ public:
     const IconImage& icon() const { return m_icon; }
     const Cursor& shown_cursor() const { return m_cursor; }
     int presents() const { return m_presents; }
-    // Called with every frame taken: the whole screen and the area the layer
-    // said changed since the frame before.
-    using FrameObserver = std::function<void(const SurfaceView& screen, const Rect& changed)>;
+    // Called with every frame taken: the whole screen and what the layer said
+    // changed since the frame before.
+    using FrameObserver = std::function<void(const SurfaceView& screen, const ScreenDamage& changed)>;
     void set_frame_observer(FrameObserver observer) { m_frame_observer = std::move(observer); }
     int raises() const { return m_raises; }
     // Makes open_display fail, as a display that shows no window does.
@@ -85,13 +91,16 @@ public:
     void poll_events(std::vector<InputEvent>& out) override;
     void wait_events(uint32_t timeout_ms) override;
     void sleep_ms(uint32_t ms) override;
-    bool present(const SurfaceView& screen, const Rect& changed, bool force) override;
+    bool present(const SurfaceView& screen, const ScreenDamage& changed, bool force) override;
     void set_cursor(const Cursor& cursor) override;
+    bool set_wake_flag(std::atomic<bool>* flag) override;
+    void wake_at(uint32_t due_ms) override;
 
 private:
     void push(InputEvent e) {
         e.time = m_clock.now_ms();
         m_pending.push_back(e);
+        if (m_wake) m_wake->store(true, std::memory_order_release);
     }
 
     VirtualClock m_clock;
@@ -100,6 +109,8 @@ private:
     IdleHandler m_idle;
     FrameObserver m_frame_observer;
     bool m_auto_advance = false;
+    bool m_wake_support = false;
+    std::atomic<bool>* m_wake = nullptr;
     bool m_display_open = false;
     bool m_display_visible = false;
     bool m_fullscreen = false;

@@ -1,6 +1,8 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -93,6 +95,97 @@ uint32_t virtual_key(SDL_Keycode k) {
     }
 }
 
+// Raises the window layer's wake flag when GetClock() reaches a time: the
+// layer's next timer and the next paced frame. With it a look at an empty
+// message queue reads only the flag, never the clock. The thread starts with
+// the first time asked for and sleeps while nothing is asked.
+class WakeAlarm {
+public:
+    enum Slot { kTimer, kFrame, kSlots };
+
+    WakeAlarm() = default;
+    ~WakeAlarm() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_cv.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+    }
+    WakeAlarm(const WakeAlarm&) = delete;
+    WakeAlarm& operator=(const WakeAlarm&) = delete;
+
+    void set_flag(std::atomic<bool>* flag) { m_flag.store(flag, std::memory_order_release); }
+
+    // Raise the flag once the clock reads `due_ms` (replacing the slot's
+    // earlier time). Cheap when asked again for the same time.
+    void arm(Slot slot, uint32_t due_ms) {
+        if (m_asked[slot].load(std::memory_order_relaxed) == due_ms + 1) return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_due[slot] = due_ms;
+            m_armed[slot] = true;
+            m_asked[slot].store(due_ms + 1, std::memory_order_relaxed);
+            if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+        }
+        m_cv.notify_all();
+    }
+
+private:
+    void run() {
+        pthread_setname_np(pthread_self(), "huepad-alarm");
+        // Woken on the millisecond, not up to the default 50 us later.
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        std::unique_lock lock(m_mutex);
+        while (!m_stop) {
+            bool any = false;
+            uint32_t first = 0;
+            for (int k = 0; k < kSlots; ++k) {
+                if (!m_armed[k]) continue;
+                if (!any || static_cast<int32_t>(m_due[k] - first) < 0) first = m_due[k];
+                any = true;
+            }
+            if (!any) {
+                m_cv.wait(lock);
+                continue;
+            }
+            const uint32_t now = GetClock().now_ms();
+            const auto left = static_cast<int32_t>(first - now);
+            if (left > 0) {
+                // The start of millisecond `first` on the steady clock, which
+                // is the system clock's own (CLOCK_MONOTONIC).
+                const auto steady_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch());
+                const auto at = std::chrono::steady_clock::time_point(
+                    steady_ms +
+                    std::chrono::milliseconds(static_cast<int32_t>(first - static_cast<uint32_t>(steady_ms.count()))));
+                m_cv.wait_until(lock, at);
+                continue;
+            }
+            for (int k = 0; k < kSlots; ++k) {
+                if (m_armed[k] && static_cast<int32_t>(now - m_due[k]) >= 0) {
+                    m_armed[k] = false;
+                    m_asked[k].store(0, std::memory_order_relaxed);
+                }
+            }
+            if (std::atomic<bool>* flag = m_flag.load(std::memory_order_acquire))
+                flag->store(true, std::memory_order_release);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::thread m_thread;
+    std::atomic<std::atomic<bool>*> m_flag{nullptr};
+    // Under m_mutex.
+    uint32_t m_due[kSlots] = {};
+    bool m_armed[kSlots] = {};
+    bool m_stop = false;
+    // The time last asked for per slot plus one (0: none), for the cheap
+    // repeat; only a hint.
+    std::atomic<uint32_t> m_asked[kSlots] = {};
+};
+
 // All SDL video work happens on one display thread: it owns the window, its
 // framebuffer and the cursors, pumps SDL's events into a queue for the UI thread
 // and presents the frames the UI thread hands over. The UI thread only copies
@@ -100,7 +193,7 @@ uint32_t virtual_key(SDL_Keycode k) {
 // presenting, which costs milliseconds under X, never holds the program up.
 class SdlBackend final : public Backend {
 public:
-    SdlBackend() = default;
+    SdlBackend() { m_frame_damage.add_all(kScreenWidth, kScreenHeight); }
     ~SdlBackend() override {
         if (!m_thread.joinable()) return;
         {
@@ -205,6 +298,7 @@ public:
             // at the size the window will show, rather than by the first frame.
             if (!m_renderer) SDL_GetWindowSurface(m_window);
             m_force_next = true;
+            raise_wake();
             return true;
         });
         if (!ok) failed_step = step;
@@ -236,6 +330,7 @@ public:
             if (!m_renderer) SDL_GetWindowSurface(m_window);
             m_margins_dirty = true;
             m_force_next = true;
+            raise_wake();
         });
     }
 
@@ -261,11 +356,24 @@ public:
 
     bool has_pending_events() const override { return m_events_waiting.load(std::memory_order_relaxed); }
 
-    bool present_due(uint32_t now_ms) const override {
+    bool present_due(uint32_t now_ms) override {
         if (m_force_next.load(std::memory_order_relaxed)) return true;
-        return !m_busy.load(std::memory_order_relaxed) &&
-               static_cast<int32_t>(now_ms - m_next_frame_ms.load(std::memory_order_relaxed)) >= 0;
+        // While a frame is on its way the display thread raises the flag
+        // when it is done; before the next paced frame's time, the alarm.
+        if (m_busy.load(std::memory_order_relaxed)) return false;
+        const uint32_t next = m_next_frame_ms.load(std::memory_order_relaxed);
+        if (static_cast<int32_t>(now_ms - next) >= 0) return true;
+        m_alarm.arm(WakeAlarm::kFrame, next);
+        return false;
     }
+
+    bool set_wake_flag(std::atomic<bool>* flag) override {
+        m_wake.store(flag, std::memory_order_release);
+        m_alarm.set_flag(flag);
+        return true;
+    }
+
+    void wake_at(uint32_t due_ms) override { m_alarm.arm(WakeAlarm::kTimer, due_ms); }
 
     void wait_events(uint32_t timeout_ms) override {
         std::unique_lock lock(m_mutex);
@@ -276,7 +384,7 @@ public:
 
     void sleep_ms(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-    bool present(const SurfaceView& screen, const Rect& changed, bool force) override {
+    bool present(const SurfaceView& screen, const ScreenDamage& changed, bool force) override {
         {
             std::unique_lock lock(m_mutex);
             // While the display thread shows the last frame, a paced frame
@@ -289,16 +397,19 @@ public:
             const uint64_t now = SDL_GetTicks64();
             if (!force && !m_force_next && now - m_last_present < kPresentIntervalMs) return false;
             // The frame held for the display equals the screen as it was at the
-            // last frame taken, so only what changed since travels.
-            const Rect area = changed.intersect({0, 0, kScreenWidth, kScreenHeight});
-            if (!area.empty()) {
-                const auto bytes = static_cast<size_t>(area.width()) * sizeof(uint32_t);
-                for (int32_t y = area.top; y < area.bottom; ++y) {
-                    std::memcpy(&m_frame[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(area.left)],
-                                screen.row(y) + area.left, bytes);
+            // last frame taken, so only the changed pixels travel, row by row.
+            const Rect area = changed.area().intersect({0, 0, kScreenWidth, kScreenHeight});
+            for (int32_t y = area.top; y < area.bottom; ++y) {
+                const RowSpan* spans = changed.row(y);
+                for (int k = 0; k < ScreenDamage::kSpansPerRow; ++k) {
+                    const int32_t left = std::max(spans[k].left, 0);
+                    const int32_t right = std::min(spans[k].right, kScreenWidth);
+                    if (left >= right) continue;
+                    std::memcpy(&m_frame[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(left)],
+                                screen.row(y) + left, static_cast<size_t>(right - left) * sizeof(uint32_t));
                 }
-                m_frame_area = m_frame_area.unite(area);
             }
+            m_frame_damage.add_spans_of(changed);
             m_frame_pending = true;
             m_presenting = true;
             m_busy.store(true, std::memory_order_relaxed);
@@ -328,6 +439,12 @@ public:
     }
 
 private:
+    // Tells the window layer something may be pending (any thread).
+    void raise_wake() {
+        if (std::atomic<bool>* flag = m_wake.load(std::memory_order_acquire))
+            flag->store(true, std::memory_order_release);
+    }
+
     // ---- UI thread side ----
     void wake_display() {
         if (!m_wake_type) return;
@@ -353,6 +470,8 @@ private:
 
     // ---- display thread side ----
     void display_thread(std::promise<std::string>& started) {
+        // Named, so a profile or a look at the process tells its cost apart.
+        pthread_setname_np(pthread_self(), "huepad-display");
         InstallX11ErrorHandlers();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             started.set_value(std::string("SDL video: ") + SDL_GetError());
@@ -389,6 +508,7 @@ private:
                 if (!batch.empty()) {
                     m_events.insert(m_events.end(), batch.begin(), batch.end());
                     m_events_waiting.store(true, std::memory_order_relaxed);
+                    raise_wake();
                     m_ui_cv.notify_all();
                 }
                 commands.swap(m_commands);
@@ -411,6 +531,7 @@ private:
                 m_next_frame_ms.store(GetClock().now_ms() + static_cast<uint32_t>(kPresentIntervalMs),
                                       std::memory_order_relaxed);
                 m_busy.store(false, std::memory_order_relaxed);
+                raise_wake();
                 m_ui_cv.notify_all();
             }
             if (m_shown_once) apply_fullscreen();
@@ -521,7 +642,7 @@ private:
                 SDL_RendererInfo info{};
                 SDL_GetRendererInfo(m_renderer, &info);
                 Log("display: %s renderer %s", kind, info.name ? info.name : "?");
-                m_frame_area = {0, 0, kScreenWidth, kScreenHeight};
+                m_frame_damage.add_all(kScreenWidth, kScreenHeight);
                 return true;
             }
             SDL_DestroyRenderer(m_renderer);
@@ -532,20 +653,22 @@ private:
     }
 
     void render() {
-        const Rect area = m_frame_area;
-        m_frame_area = {};
         if (m_renderer) {
-            render_with_renderer(area);
+            // Each texture update is a call into the renderer: few of them.
+            m_frame_damage.to_rects(m_frame_rects, ScreenDamage::Bands::Loose);
+            render_with_renderer(m_frame_rects);
         } else {
-            render_framebuffer(area);
+            m_frame_damage.to_rects(m_frame_rects, ScreenDamage::Bands::Tight);
+            render_framebuffer(m_frame_rects);
         }
+        m_frame_damage.clear();
     }
 
     // Through SDL's renderer: the changed part of the frame goes into the
     // screen's texture, and the renderer scales it onto the window (sharp
     // for whole-number factors, smooth otherwise) over the margin art.
-    void render_with_renderer(const Rect& area) {
-        if (!area.empty()) {
+    void render_with_renderer(const std::vector<Rect>& changed) {
+        for (const Rect& area : changed) {
             const SDL_Rect r{area.left, area.top, area.width(), area.height()};
             SDL_UpdateTexture(m_texture, &r,
                               &m_frame[static_cast<size_t>(area.top) * kScreenWidth + static_cast<size_t>(area.left)],
@@ -584,7 +707,7 @@ private:
     // whole-number factors, smooth otherwise) and centred, with the margins
     // painted from the margin art. The margins change only with the window's
     // size, the art or an expose; then the whole window is drawn again.
-    void render_framebuffer(const Rect& area) {
+    void render_framebuffer(const std::vector<Rect>& changed) {
         SDL_Surface* target = SDL_GetWindowSurface(m_window);
         if (!target || !m_source) return;
         const ScreenPlacement place = place_screen(target->w, target->h);
@@ -598,31 +721,45 @@ private:
             m_last_h = target->h;
             whole_window = true;
         }
+        // The window pixels that show each changed rectangle are copied or
+        // scaled in (tight rectangles: the work goes by the pixel); then the
+        // display is sent the window pixels of the loose ones (few requests;
+        // what they hold beyond the change is already right).
+        m_frame_damage.to_rects(m_update_rects, ScreenDamage::Bands::Loose);
+        m_shown_rects.clear();
         if (place.filter == ScaleFilter::Copy) {
-            const Rect part = whole_window ? Rect{0, 0, kScreenWidth, kScreenHeight} : area;
-            if (part.empty()) return;
-            SDL_Rect src{part.left, part.top, part.width(), part.height()};
-            SDL_Rect dst{place.shown.left + part.left, place.shown.top + part.top, part.width(), part.height()};
-            const SDL_Rect shown = dst;
-            SDL_BlitSurface(m_source, &src, target, &dst);
-            if (whole_window) {
-                SDL_UpdateWindowSurface(m_window);
-            } else {
-                SDL_UpdateWindowSurfaceRects(m_window, &shown, 1);
+            const Rect whole{0, 0, kScreenWidth, kScreenHeight};
+            for (const Rect& part : whole_window ? std::vector<Rect>{whole} : changed) {
+                SDL_Rect src{part.left, part.top, part.width(), part.height()};
+                SDL_Rect dst{place.shown.left + part.left, place.shown.top + part.top, part.width(), part.height()};
+                SDL_BlitSurface(m_source, &src, target, &dst);
             }
-            return;
+            for (const Rect& part : m_update_rects) {
+                m_shown_rects.push_back(
+                    {place.shown.left + part.left, place.shown.top + part.top, part.width(), part.height()});
+            }
+        } else {
+            if (!m_scaler || m_scaler->placement().shown != place.shown ||
+                m_scaler->placement().filter != place.filter) {
+                m_scaler.emplace(place);
+            }
+            if (whole_window) {
+                scale_into(target, place.shown);
+            } else {
+                for (const Rect& area : changed) {
+                    const Rect part = m_scaler->area_of(area);
+                    if (!part.empty()) scale_into(target, part);
+                }
+            }
+            for (const Rect& area : m_update_rects) {
+                const Rect part = m_scaler->area_of(area);
+                if (!part.empty()) m_shown_rects.push_back({part.left, part.top, part.width(), part.height()});
+            }
         }
-        if (!m_scaler || m_scaler->placement().shown != place.shown || m_scaler->placement().filter != place.filter) {
-            m_scaler.emplace(place);
-        }
-        const Rect part = whole_window ? place.shown : m_scaler->area_of(area);
-        if (part.empty()) return;
-        scale_into(target, part);
-        const SDL_Rect shown{part.left, part.top, part.width(), part.height()};
         if (whole_window) {
             SDL_UpdateWindowSurface(m_window);
-        } else {
-            SDL_UpdateWindowSurfaceRects(m_window, &shown, 1);
+        } else if (!m_shown_rects.empty()) {
+            SDL_UpdateWindowSurfaceRects(m_window, m_shown_rects.data(), static_cast<int>(m_shown_rects.size()));
         }
     }
 
@@ -808,6 +945,8 @@ private:
     std::atomic<bool> m_busy{false};
     std::atomic<uint32_t> m_next_frame_ms{0};
     std::atomic<uint32_t> m_wake_type{0};
+    std::atomic<std::atomic<bool>*> m_wake{nullptr};  // the layer's wake flag
+    WakeAlarm m_alarm;
     // Display thread only.
     SDL_Window* m_window = nullptr;
     SDL_Surface* m_source = nullptr;
@@ -818,7 +957,10 @@ private:
     SDL_Texture* m_texture = nullptr;         // the screen, 1024 x 768
     SDL_Texture* m_margin_texture = nullptr;  // the margin art at the window's size
     // The part of m_frame not shown yet (owned like m_frame).
-    Rect m_frame_area{0, 0, kScreenWidth, kScreenHeight};
+    ScreenDamage m_frame_damage{kScreenHeight};
+    std::vector<Rect> m_frame_rects;      // scratch: m_frame_damage as rectangles
+    std::vector<Rect> m_update_rects;     // scratch: the same, loosely banded
+    std::vector<SDL_Rect> m_shown_rects;  // scratch: the window pixels they show
     MarginArt m_margin_art;
     bool m_margins_dirty = true;
     bool m_redraw = false;

@@ -5,12 +5,14 @@
 //
 // Caller: the WindowSystem only, on the UI thread. The WindowSystem owns the
 // back end. Nothing here calls back into the layer.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/window/cursor.h"
 #include "platform/window/geometry.h"
+#include "platform/window/screen_damage.h"
 #include "platform/window/screen_scaling.h"
 #include "util/surface.h"
 
@@ -90,19 +92,35 @@ public:
 
     // Presentation. `screen` is the 1024 x 768 surface; `changed` holds every
     // pixel that changed since the last frame the back end took (the whole
-    // screen for the first). present() is called
+    // screen for the first), row by row. present() is called
     // by the layer when it pumps and the surface changed; the back end decides
     // whether now is the moment (at most once per refresh) and returns whether
     // it took the frame (the layer offers it again later if not). `force` asks
     // for it now (the program goes idle or sleeps), waiting briefly if needed.
-    virtual bool present(const SurfaceView& screen, const Rect& changed, bool force) = 0;
+    virtual bool present(const SurfaceView& screen, const ScreenDamage& changed, bool force) = 0;
     // Whether a paced present() at `now_ms` (GetClock()) could take a frame.
-    // Asked before every pump while the screen has changed, so it takes no
-    // lock; true when unsure.
-    virtual bool present_due(uint32_t now_ms) const {
+    // Asked before a pump while the screen has changed, so it takes no lock;
+    // true when unsure. A back end that raises the wake flag raises it when it
+    // answered false and a frame could now be taken.
+    virtual bool present_due(uint32_t now_ms) {
         (void)now_ms;
         return true;
     }
+
+    // The layer's wake flag (WindowSystem::pending_flag()): the back end
+    // stores true into it, from any of its threads, whenever poll_events may
+    // have something new, a present_due that answered false would now answer
+    // true, or the time given to wake_at has come. Returns false when it
+    // cannot; the layer then looks at the clock every time it checks the
+    // queue. The flag outlives the back end.
+    virtual bool set_wake_flag(std::atomic<bool>* flag) {
+        (void)flag;
+        return false;
+    }
+    // Raise the flag once GetClock() reads `due_ms` or later (replacing the
+    // time asked for before). Called on the UI thread, only after
+    // set_wake_flag returned true.
+    virtual void wake_at(uint32_t due_ms) { (void)due_ms; }
 
     virtual void set_cursor(const Cursor& cursor) = 0;
 };

@@ -134,6 +134,18 @@ void DeviceContext::draw_with(const Rect& bounds,
     }
 }
 
+void DeviceContext::draw_with(const Rect& bounds, const std::vector<Rect>& changed,
+                              const std::function<void(const SurfaceView& view, Point origin)>& draw) {
+    const Rect b = bounds.offset(m_origin.x, m_origin.y);
+    for (const Rect& clip : m_clip) {
+        const Rect c = clip.intersect(b);
+        if (c.empty()) continue;
+        SurfaceView v{m_surface.row(c.top) + c.left, c.width(), c.height(), m_surface.pitch};
+        draw(v, Point{m_origin.x - c.left, m_origin.y - c.top});
+        if (m_damage) m_damage->add_pieces(changed, m_origin, c);
+    }
+}
+
 void DeviceContext::blit_indexed8(int32_t x, int32_t y, const DibImage& image, const uint32_t table[256]) {
     draw_with([&](const SurfaceView& view, Point origin) {
         huepad::blit_indexed8(view, x + origin.x, y + origin.y, image, table);

@@ -88,6 +88,11 @@ public:
     // The same for a drawer that touches only `bounds` (context coordinates):
     // the views are cut to it, and only it counts as changed.
     void draw_with(const Rect& bounds, const std::function<void(const SurfaceView& view, Point origin)>& draw);
+    // The same for a drawer that changes only the pieces `changed` of
+    // `bounds` (context coordinates, each within bounds): only they count as
+    // changed.
+    void draw_with(const Rect& bounds, const std::vector<Rect>& changed,
+                   const std::function<void(const SurfaceView& view, Point origin)>& draw);
 
     // Device-independent images (rows stored bottom-up) at (x, y), one source
     // pixel to one pixel, clipped: 8-bit through a 256-entry 0x00RRGGBB table,

@@ -188,9 +188,29 @@ void WindowSystemImpl::handle_event(WindowSystem& s, const InputEvent& e) {
 
 // Whether a pump and a look at the queue would find nothing: nothing
 // posted or queued, no input waiting in the back end, no window waiting
-// for a paint, no timer due and no frame due. Fills ask after every pixel,
-// so this reads the clock once and takes no lock in the back end.
+// for a paint, no timer due and no frame due. Fills ask after every pixel.
+// With a back end that raises the wake flag, a look while the flag is down
+// and nothing was drawn since the last quiet look is one load of an atomic
+// and one compare; the full look below reads the clock once, takes no lock
+// in the back end, and leaves the flag down only when all was quiet, with
+// the back end asked to raise it at the next timer's time.
 bool WindowSystemImpl::quiet(WindowSystem& s) {
+    if (s.m_wake_supported && !s.m_wake.load(std::memory_order_relaxed) && s.m_damage.changes() == s.m_quiet_changes)
+        [[likely]]
+        return true;
+    // Down first: whatever is raised from here on is seen by the next look,
+    // and what was raised before is seen by this one (the raiser's own state,
+    // such as its events, is published with the flag).
+    s.m_wake.exchange(false, std::memory_order_acquire);
+    if (!full_look_quiet(s)) {
+        s.note_pending();
+        return false;
+    }
+    s.m_quiet_changes = s.m_damage.changes();
+    return true;
+}
+
+bool WindowSystemImpl::full_look_quiet(WindowSystem& s) {
     if (!s.m_posted.empty() || !s.m_input.empty() || s.m_quit) return false;
     if (s.m_foreground_request.load(std::memory_order_relaxed) || termination_requested()) return false;
     if (s.m_backend->has_pending_events()) return false;
@@ -201,10 +221,20 @@ bool WindowSystemImpl::quiet(WindowSystem& s) {
     const bool frame_waits = !s.m_damage.empty() && s.m_display_open;
     if (s.m_timers.empty() && !frame_waits) return true;
     const uint32_t now = GetClock().now_ms();
+    bool any_timer = false;
+    uint32_t first_due = 0;
     for (const auto& t : s.m_timers) {
         if (static_cast<int32_t>(now - t.next) >= 0) return false;
+        if (!any_timer || static_cast<int32_t>(t.next - first_due) < 0) first_due = t.next;
+        any_timer = true;
     }
-    return !(frame_waits && s.m_backend->present_due(now));
+    if (frame_waits && s.m_backend->present_due(now)) return false;
+    if (s.m_wake_supported && any_timer && (!s.m_alarm_set || s.m_alarm_ms != first_due)) {
+        s.m_alarm_ms = first_due;
+        s.m_alarm_set = true;
+        s.m_backend->wake_at(first_due);
+    }
+    return true;
 }
 
 void WindowSystemImpl::pump(WindowSystem& s) {
@@ -221,6 +251,9 @@ void WindowSystemImpl::pump(WindowSystem& s) {
     s.m_events.clear();
     s.m_backend->poll_events(s.m_events);
     for (const InputEvent& e : s.m_events) handle_event(s, e);
+    // What came may want a frame or a message without drawing or posting
+    // (an expose): the next look looks at everything.
+    if (!s.m_events.empty()) s.note_pending();
     s.present(false);
 }
 
@@ -319,7 +352,10 @@ uint32_t WindowSystemImpl::wait_limit(WindowSystem& s) {
 
 // ---------------------------------------------------------------------------
 
-void WindowSystem::request_foreground() { m_foreground_request.store(true); }
+void WindowSystem::request_foreground() {
+    m_foreground_request.store(true);
+    note_pending();
+}
 
 bool WindowSystem::post_message(WindowHandle h, uint32_t message, WParam wparam, LParam lparam) {
     if (!find(h)) return false;
@@ -331,6 +367,7 @@ bool WindowSystem::post_message(WindowHandle h, uint32_t message, WParam wparam,
     m.time = GetClock().now_ms();
     m.point = m_mouse;
     m_posted.push_back(m);
+    note_pending();
     return true;
 }
 
@@ -342,6 +379,7 @@ void WindowSystem::post_quit_message(int exit_code) {
     m_quit = true;
     m_quit_code = exit_code;
     note_quit_posted();
+    note_pending();
 }
 
 bool WindowSystem::get_message(Message& out) {
@@ -393,10 +431,12 @@ bool WindowSystem::set_timer(WindowHandle h, uintptr_t id, uint32_t period_ms) {
         if (t.window == h && t.id == id) {
             t.period = period_ms;
             t.next = now + period_ms;
+            note_pending();
             return true;
         }
     }
     m_timers.push_back(Timer{h, id, period_ms, now + period_ms});
+    note_pending();
     return true;
 }
 
@@ -424,6 +464,7 @@ void WindowSystem::resend_mouse_position() {
     move.time = GetClock().now_ms();
     move.buttons = m_mouse_buttons;
     m_input.push_front(move);
+    note_pending();
 }
 
 void WindowSystem::sleep(uint32_t ms) {

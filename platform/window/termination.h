@@ -8,9 +8,15 @@
 //
 // Threads: request_termination() may be called from any thread or a signal
 // handler (it only stores a lock-free flag); the rest is for the UI thread.
+#include <atomic>
+
 namespace huepad {
 
 void request_termination();
+// A flag that every request also raises (the window layer's wake flag, so
+// a fill that looks only at that flag still sees the request at once);
+// nullptr: none.
+void set_termination_wake_flag(std::atomic<bool>* flag);
 // Whether a request waits to be handed to the program's window.
 bool termination_requested();
 // Takes the waiting request (the window layer, when it posts WM_ENDSESSION).

@@ -68,7 +68,7 @@ void WindowSystemImpl::invalidate_tree(Window* w, bool erase) {
 // invalid, so what lay below a vanished window is drawn again.
 void WindowSystemImpl::expose(WindowSystem& s, const Rect& area) {
     if (area.empty()) return;
-    s.m_paint_check = true;
+    s.note_paint_check();
     for (auto& t : s.m_top) expose_tree(t.get(), area);
 }
 
@@ -109,7 +109,7 @@ void WindowSystem::invalidate(WindowHandle h, const Rect* r, bool erase) {
     if (area.empty()) return;
     w->m_update = w->m_update.unite(area);
     w->m_erase = w->m_erase || erase;
-    m_paint_check = true;
+    note_paint_check();
 }
 
 void WindowSystem::validate(WindowHandle h) {
@@ -164,7 +164,7 @@ SurfaceView WindowSystem::screen() { return SurfaceView{m_screen.data(), kScreen
 
 void WindowSystem::present(bool force) {
     if (m_damage.empty() || !m_display_open) return;
-    if (m_backend->present(screen(), m_damage.area(), force)) m_damage.clear();
+    if (m_backend->present(screen(), m_damage, force)) m_damage.clear();
 }
 
 }  // namespace huepad

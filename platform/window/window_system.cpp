@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/window/termination.h"
 #include "platform/window/window_system_impl.h"
 
 namespace huepad {
@@ -126,6 +127,8 @@ WindowSystem::WindowSystem(std::unique_ptr<Backend> backend)
     if (!m_backend) throw std::invalid_argument("WindowSystem needs a back end");
     m_damage.add_all(kScreenWidth, kScreenHeight);
     g_system = this;
+    m_wake_supported = m_backend->set_wake_flag(&m_wake);
+    set_termination_wake_flag(&m_wake);
 }
 
 WindowSystem::~WindowSystem() {
@@ -136,6 +139,7 @@ WindowSystem::~WindowSystem() {
     m_graveyard.clear();
     m_windows.clear();
     m_backend.reset();
+    set_termination_wake_flag(nullptr);
     g_system = nullptr;
 }
 
@@ -178,6 +182,7 @@ WindowHandle WindowSystem::create_window(WindowSpec spec) {
         m_display = h;
         if (!m_display_open) {
             m_display_open = m_backend->open_display(w->m_spec.title);
+            note_pending();
         } else {
             m_backend->set_title(w->m_spec.title);  // the display was opened for an earlier box
         }
@@ -269,7 +274,7 @@ bool WindowSystem::show_window(WindowHandle h, int command) {
     if (!was) {
         w->m_visible = true;
         WindowSystemImpl::invalidate_tree(w, true);
-        m_paint_check = true;
+        note_paint_check();
     }
     // Any top-level window on screen needs the display shown (a box may come
     // before the program's window is).
@@ -324,7 +329,7 @@ void WindowSystem::move_window(WindowHandle h, const Rect& r, bool repaint) {
     if (shown && repaint) {
         WindowSystemImpl::expose(*this, old);
         WindowSystemImpl::invalidate_tree(w, true);
-        m_paint_check = true;
+        note_paint_check();
     }
 }
 

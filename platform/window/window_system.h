@@ -125,6 +125,14 @@ public:
     // WM_QUIT is returned (and then ends get_message loops) when no filter is
     // set. Returns false when nothing matched.
     bool peek_message(Message& out, WindowHandle filter, uint32_t first, uint32_t last, PeekRemove remove);
+    // A flag that reads false only while a look at the queue would find
+    // nothing (nothing posted, no input, no paint, no timer or frame due);
+    // whoever makes something pending raises it, the back end from its own
+    // threads when input comes or a deadline passes. A loop that pumps after
+    // every small step (a fill) may skip the look while it stays false.
+    // nullptr when the back end cannot raise it (the layer then reads the
+    // clock at each look).
+    const std::atomic<bool>* pending_flag() const { return m_wake_supported ? &m_wake : nullptr; }
     // Posts WM_CHAR for a WM_KEYDOWN of a key that types a character.
     bool translate_message(const Message& msg);
     LResult dispatch_message(const Message& msg);
@@ -194,10 +202,23 @@ private:
     friend class WindowSystemImpl;
     std::unique_ptr<Backend> m_backend;
     std::vector<uint32_t> m_screen;
-    ScreenDamage m_damage;  // what changed since the back end last took a frame
+    ScreenDamage m_damage{kScreenHeight};  // what changed since the back end last took a frame
     // Set whenever a window may have come to need a paint; cleared when a
     // look found none (so an empty queue is not a walk of every window).
     bool m_paint_check = true;
+    void note_paint_check() {
+        m_paint_check = true;
+        note_pending();
+    }
+    // Cleared by a look that found the queue quiet; raised by anything that
+    // may end that (see pending_flag()). With a back end that raises it, a
+    // look while it is down and nothing was drawn since reads no clock.
+    std::atomic<bool> m_wake{true};
+    bool m_wake_supported = false;
+    uint64_t m_quiet_changes = 0;  // m_damage.changes() at the last quiet look
+    uint32_t m_alarm_ms = 0;       // the timer deadline the back end was last asked to wake at
+    bool m_alarm_set = false;
+    void note_pending() { m_wake.store(true, std::memory_order_relaxed); }
     std::vector<std::unique_ptr<Window>> m_top;        // bottom to top
     std::map<uint32_t, Window*> m_windows;             // live windows by handle
     std::vector<std::unique_ptr<Window>> m_graveyard;  // destroyed, freed at dispatch depth 0

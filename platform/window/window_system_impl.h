@@ -37,6 +37,7 @@ public:
     static std::optional<Message> resolve(WindowSystem& s, const InputEvent& e, bool commit);
     static void handle_event(WindowSystem& s, const InputEvent& e);
     static bool quiet(WindowSystem& s);
+    static bool full_look_quiet(WindowSystem& s);
     static void pump(WindowSystem& s);
     static bool matches(WindowSystem& s, const Message& m, Window* filter, uint32_t first, uint32_t last);
     static bool next(WindowSystem& s, Message& out, WindowHandle filter_h, uint32_t first, uint32_t last,

@@ -2,6 +2,8 @@
 // clock and recording fakes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -205,6 +207,80 @@ TEST(FillAt, FrameAfterEvery2501PixelsTaken) {
             EXPECT_EQ(r.sounds(), (std::vector<std::string>{"play 17"})) << "no loop without 450 ms";
         }
     }
+}
+
+// A pump with a pending flag: PumpOne records how many pixels were set when
+// it was called; the flag stays up for the first `up_for` calls (a message
+// after each of those pixels) and rises again at every frame drawn.
+struct FlagPump final : PagePainter, MessagePump {
+    const LoadPages* store = nullptr;
+    uint8_t code = 0;
+    std::atomic<bool> flag{false};
+    bool offer_flag = true;
+    int up_for = 0;
+    bool raise_at_frames = false;
+    std::vector<size_t> set_at_pump;
+    int frames = 0;
+
+    size_t set_now() const {
+        const auto pixels = pixels_of(*store);
+        return static_cast<size_t>(std::count(pixels.begin(), pixels.end(), code));
+    }
+    void PaintPage() override {
+        ++frames;
+        if (raise_at_frames) flag = true;
+    }
+    bool PumpOne() override {
+        set_at_pump.push_back(set_now());
+        if (up_for > 0) --up_for;
+        flag = up_for > 0;
+        return false;
+    }
+    const std::atomic<bool>* PendingFlag() override { return offer_flag ? &flag : nullptr; }
+};
+
+TEST(FillAt, WithAPendingFlagAMessageIsTakenAfterThePixelAtWhichItRose) {
+    constexpr uint8_t kCode = 9;
+    const auto run = [&](FlagPump& pump, uint32_t& taken) {
+        LoadPages store;
+        load_picture(store, std::vector<std::string>(60, std::string(100, '.')));
+        VirtualClock clock(1000, 1);
+        pump.store = &store;
+        pump.code = kCode;
+        FillHooks hooks;
+        hooks.clock = &clock;
+        hooks.painter = &pump;
+        hooks.pump = &pump;
+        taken = store.FillAt(hooks, 0, 0, kCode).taken;
+        EXPECT_EQ(pump.set_now(), 6000u);
+    };
+    // Without a flag: a look after every pixel, the reference.
+    FlagPump every;
+    every.offer_flag = false;
+    uint32_t taken = 0;
+    run(every, taken);
+    ASSERT_EQ(every.set_at_pump.size(), taken);
+
+    // Up from the start and for 100 pixels: a look after each of the first
+    // 100 pixels, in the same page states; then none until the next frame.
+    FlagPump first;
+    first.flag = true;
+    first.up_for = 100;
+    uint32_t first_taken = 0;
+    run(first, first_taken);
+    EXPECT_EQ(first_taken, taken);
+    ASSERT_GE(first.set_at_pump.size(), 101u);
+    for (size_t k = 0; k < 100; ++k) EXPECT_EQ(first.set_at_pump[k], every.set_at_pump[k]) << "look " << k;
+    EXPECT_EQ(first.set_at_pump[100], every.set_at_pump[2500]) << "the next look comes with the first frame";
+
+    // Rising at each frame: a look right after the frame's pixel, and after
+    // the last pixel.
+    FlagPump frames;
+    frames.raise_at_frames = true;
+    uint32_t frames_taken = 0;
+    run(frames, frames_taken);
+    EXPECT_EQ(frames.set_at_pump,
+              (std::vector<size_t>{every.set_at_pump[2500], every.set_at_pump[5001], every.set_at_pump[taken - 1]}));
 }
 
 TEST(FillAt, LoopSoundFromTheFirstFrameLaterThan450ms) {

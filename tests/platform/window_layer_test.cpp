@@ -686,7 +686,8 @@ TEST_F(LayerTest, AFrameCarriesTheAreaDrawnSinceTheFrameBefore) {
     const WindowHandle main = make_main();
     system->dispatch_pending();
     std::vector<Rect> frames;
-    backend->set_frame_observer([&](const SurfaceView&, const Rect& changed) { frames.push_back(changed); });
+    backend->set_frame_observer(
+        [&](const SurfaceView&, const ScreenDamage& changed) { frames.push_back(changed.area()); });
     Message m;
     system->peek_message(m, {}, 0, 0, PeekRemove::Remove);
     EXPECT_TRUE(frames.empty()) << "nothing drawn, nothing presented";
@@ -785,6 +786,78 @@ TEST_F(LayerTest, TerminationSignalsBecomeOneEndSessionForTheDisplayWindowAtTheN
     system->dispatch_pending();
     EXPECT_TRUE(take(WM_ENDSESSION).empty()) << "taken once";
     for (int i = 0; i < 3; ++i) sigaction(signals[i], &old_actions[i], nullptr);
+}
+
+// The same layer on a back end that raises the wake flag, as the SDL one does.
+class WakeLayerTest : public LayerTest {
+protected:
+    WakeLayerTest() {
+        system.reset();
+        auto b = std::make_unique<HeadlessBackend>(1000);
+        b->set_wake_support(true);
+        backend = b.get();
+        system = std::make_unique<WindowSystem>(std::move(b));
+    }
+
+    // Dispatches all there is, then looks until a look finds nothing.
+    void settle() {
+        system->dispatch_pending();
+        Message m;
+        ASSERT_FALSE(system->peek_message(m, {}, 0, 0, PeekRemove::Keep));
+    }
+};
+
+TEST_F(WakeLayerTest, LooksAtAQuietQueueReadNoClockAndEveryWayOfMakingAMessageRaisesTheFlag) {
+    const WindowHandle main = make_main();
+    ASSERT_NE(system->pending_flag(), nullptr);
+    ASSERT_TRUE(system->set_timer(main, 7, 50));
+    clear_termination_request();
+    const uint32_t timer_started = backend->clock().now_ms();
+    settle();
+
+    // Quiet: a look is the flag alone, however many there are.
+    const uint64_t reads = backend->clock().reads();
+    Message m;
+    for (int i = 0; i < 10000; ++i) ASSERT_FALSE(system->peek_message(m, {}, 0, 0, PeekRemove::Remove));
+    EXPECT_EQ(backend->clock().reads(), reads);
+    EXPECT_FALSE(system->pending_flag()->load());
+
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        uint32_t message;
+    };
+    const Case cases[] = {
+        {"posted", [&] { system->post_message(main, WM_USER + 5, 0, 0); }, WM_USER + 5},
+        {"a key", [&] { backend->key_down('A'); }, WM_KEYDOWN},
+        {"a click", [&] { backend->mouse_down(10, 10); }, WM_LBUTTONDOWN},
+        {"an invalid area", [&] { system->invalidate(main, nullptr, false); }, WM_PAINT},
+        {"a termination request", [] { request_termination(); }, WM_ENDSESSION},
+        {"the timer's time",
+         [&] { backend->clock().set_ms(timer_started + 50 * ((backend->clock().now_ms() - timer_started) / 50 + 1)); },
+         WM_TIMER},
+        {"a sooner timer",
+         [&] {
+             system->set_timer(main, 8, 1);
+             backend->clock().advance_ms(1);
+         },
+         WM_TIMER},
+        {"the close button (last: it ends the window)", [&] { backend->request_close(); }, WM_CLOSE},
+    };
+    for (const Case& c : cases) {
+        settle();
+        c.make();
+        EXPECT_TRUE(system->pending_flag()->load()) << c.name;
+        bool seen = false;
+        while (system->peek_message(m, {}, 0, 0, PeekRemove::Remove)) {
+            seen = seen || m.message == c.message;
+            system->translate_message(m);
+            system->dispatch_message(m);
+        }
+        EXPECT_TRUE(seen) << c.name;
+        system->kill_timer(main, 8);
+        system->enable_window(main, true);
+    }
 }
 
 TEST_F(LayerTest, ForegroundRequestRaisesRestoresAndEnables) {

@@ -1,13 +1,15 @@
 // What reaches the display while the fills run: the program draws only the
-// rows a fill changed and hands the back end only the area that changed, so
-// every frame the back end takes is checked against the whole screen (the
-// area it was told about must hold every changed pixel) and the page on it
+// rows a fill changed and hands the back end only the row spans that changed,
+// so every frame the back end takes is checked against the whole screen (the
+// spans it was told about must hold every changed pixel) and the page on it
 // against the whole page drawn afresh from the store (drawing only the changed
-// rows must give the same picture).
+// rows must give the same picture); both with the layer looking at the clock
+// at every look at the queue and with the back end raising its wake flag.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "pages/load_pages.h"
@@ -28,6 +30,7 @@ struct FrameWatch {
     int page_changes = 0;  // frames whose page area differs from the frame before
     int uncovered = 0;     // frames with a changed pixel outside the area told
     int unlike_whole = 0;  // such frames whose page differs from the whole page drawn afresh
+    int64_t told = 0;      // pixels told as changed, over all frames
     std::vector<uint32_t> page_before;
 
     void start(const SurfaceView& screen) {
@@ -47,11 +50,16 @@ struct FrameWatch {
         return page;
     }
 
-    void frame(const SurfaceView& screen, const Rect& changed) {
+    void frame(const SurfaceView& screen, const ScreenDamage& changed) {
         ++frames;
-        for (int y = changed.top; y < changed.bottom; ++y)
-            for (int x = changed.left; x < changed.right; ++x)
-                shown[static_cast<size_t>(y) * screen.width + x] = screen.row(y)[x];
+        // Only the spans told: a pixel outside them keeps what it showed.
+        for (int y = changed.area().top; y < changed.area().bottom; ++y) {
+            const RowSpan* spans = changed.row(y);
+            for (int k = 0; k < ScreenDamage::kSpansPerRow; ++k)
+                for (int x = spans[k].left; x < spans[k].right; ++x)
+                    shown[static_cast<size_t>(y) * screen.width + x] = screen.row(y)[x];
+            told += std::max(0, spans[0].right - spans[0].left) + std::max(0, spans[1].right - spans[1].left);
+        }
         bool covered = true;
         for (int y = 0; y < screen.height && covered; ++y)
             covered =
@@ -76,8 +84,16 @@ struct FrameWatch {
     }
 };
 
-class PresentedFramesTest : public ProgramTest {
+// false: the layer looks at the clock at every look at the queue (the fill
+// pumps after every pixel); true: the back end raises the wake flag (as the
+// SDL one does) and the fill pumps only when it rose or after a frame.
+class PresentedFramesTest : public ProgramTest, public ::testing::WithParamInterface<bool> {
 protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        m_wake_support = GetParam();
+    }
+
     // The first page without a single line: a click fills all of it.
     void MakeFirstPageBlank() {
         const auto bytes = EncodeLineArtFile(kPageWidth, kPageHeight,
@@ -88,13 +104,13 @@ protected:
     }
 };
 
-TEST_F(PresentedFramesTest, WholePageFillAndClearShowTheWholePagePathsFramesAndTellEveryChangedPixel) {
+TEST_P(PresentedFramesTest, WholePageFillAndClearShowTheWholePagePathsFramesAndTellEveryChangedPixel) {
     MakeFirstPageBlank();
     StartToFirstPage();
     FrameWatch watch;
     // Idle: the last frame taken is the screen as it stands.
     watch.start(screen().screen());
-    backend().set_frame_observer([&](const SurfaceView& s, const Rect& changed) { watch.frame(s, changed); });
+    backend().set_frame_observer([&](const SurfaceView& s, const ScreenDamage& changed) { watch.frame(s, changed); });
     backend().clock().set_step_per_read(1);  // the fills pace themselves on the clock
 
     Click(kColourLayerLeft + kPageWidth / 2, kColourLayerTop + kPageHeight / 2);
@@ -105,6 +121,10 @@ TEST_F(PresentedFramesTest, WholePageFillAndClearShowTheWholePagePathsFramesAndT
     EXPECT_EQ(watch.unlike_whole, 0) << "of " << watch.frames << " frames";
     // 455,760 pixels: a frame every 2501 of them and the last drawing.
     EXPECT_EQ(watch.page_changes, 455760 / 2501 + 1);
+    // Only what changed travels: each pixel of the page is told a few times
+    // at most (the fill's front, and the spans joined across it), not once
+    // per frame as the bounds of each frame's rows would be.
+    EXPECT_LT(watch.told, 4 * 455760) << "over " << watch.frames << " frames";
 
     const int fill_changes = watch.page_changes;
     backend().type('c');
@@ -115,6 +135,11 @@ TEST_F(PresentedFramesTest, WholePageFillAndClearShowTheWholePagePathsFramesAndT
     EXPECT_EQ(watch.unlike_whole, 0) << "of " << watch.frames << " frames";
     EXPECT_GT(watch.page_changes - fill_changes, 50) << "the clear shows its diamond grow";
 }
+
+INSTANTIATE_TEST_SUITE_P(LookAtTheQueue, PresentedFramesTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("WakeFlag") : std::string("ClockRead");
+                         });
 
 }  // namespace
 }  // namespace huepad::testing

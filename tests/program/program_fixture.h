@@ -49,6 +49,7 @@ protected:
 
     void Start() {
         m_session = std::make_unique<HeadlessSession>([this](std::unique_ptr<HeadlessBackend> backend) {
+            backend->set_wake_support(m_wake_support);
             ProgramOptions options;
             options.mixer = &m_mixer;
             options.observe_message_box = [this](const std::string& text, const std::string& caption, unsigned flags) {
@@ -122,6 +123,8 @@ protected:
     audio::SoftwareMixer m_mixer{44100};
     std::vector<ShownBox> m_boxes;
     std::unique_ptr<HeadlessSession> m_session;
+    // The back end raises the layer's wake flag, as the SDL one does.
+    bool m_wake_support = false;
 };
 
 inline bool InRect(int x, int y, const ButtonSlot& s) {
