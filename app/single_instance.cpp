@@ -100,12 +100,15 @@ bool ReadRequest(int fd, int wake, char (&message)[1 + sizeof(uint32_t)]) {
             continue;
         }
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0) return false;
+        // Once the wait is over, one last look that does not block: the
+        // thread may have been kept from running since the read above.
+        const auto left = std::max<std::chrono::milliseconds::rep>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
         pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
         const int ready = poll(p, 2, static_cast<int>(left));
         if (ready < 0 && errno != EINTR) return false;
         if (ready > 0 && p[1].revents) return false;
+        if (ready == 0 && left == 0) return false;
     }
     return true;
 }
