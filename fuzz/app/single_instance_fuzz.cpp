@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -114,9 +115,13 @@ void RequestBytes(const std::string& lock, const uint8_t* data, size_t size) {
     if (size > 0 && send(fd, data, size, MSG_NOSIGNAL) != static_cast<ssize_t>(size)) std::abort();
     const bool whole = size >= 5 && data[0] == 'A';
     if (whole) {
+        // libFuzzer's own timer signal may cut the wait short: wait again.
         pollfd p{fd, POLLIN, 0};
+        int ready = 0;
+        do ready = poll(&p, 1, 5000);
+        while (ready < 0 && errno == EINTR);
         char answer = 0;
-        if (poll(&p, 1, 5000) != 1 || recv(fd, &answer, 1, 0) != 1 || answer != 'k') std::abort();
+        if (ready != 1 || recv(fd, &answer, 1, 0) != 1 || answer != 'k') std::abort();
         if (heard.count.load() != 1 || heard.window.load() != Word(data + 1)) std::abort();
     }
     // The peer still holds its end open. Once the listener has taken what
