@@ -16,12 +16,17 @@ namespace huepad {
 
 // Draws the page now (not "invalidate and repaint later"): the program's
 // implementation is PaintPage on the main window, which calls
-// LoadPages::PaintDib with the window's surface. Called once per frame and
-// once more when the fill ends.
+// LoadPages::PaintDib with the window's surface. PaintFrame is called once
+// per frame, PaintPage once more when the fill ends.
 class PagePainter {
 public:
     virtual ~PagePainter() = default;
     virtual void PaintPage() = 0;
+    // A frame of a fill or Clear. A painter whose screen reaches the display
+    // only now and then may leave a frame nobody would see unpainted: the
+    // page keeps what changed until the next paint, so the frames that do
+    // reach the display are the same.
+    virtual void PaintFrame() { PaintPage(); }
 };
 
 // Takes at most one pending message of the UI thread (any window, any

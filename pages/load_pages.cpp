@@ -366,7 +366,7 @@ void LoadPages::FrameTick(const FillHooks& hooks, int loop_wave) {
             m_loopSoundStarted = 1;
         }
     }
-    if (hooks.painter) hooks.painter->PaintPage();
+    if (hooks.painter) hooks.painter->PaintFrame();
 }
 
 void LoadPages::ForgetChangedRows() {

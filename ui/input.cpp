@@ -21,6 +21,9 @@ class WindowPagePainter final : public PagePainter {
 public:
     explicit WindowPagePainter(WindowHandle window) : m_window(window) {}
     void PaintPage() override { huepad::PaintPage(m_window); }
+    void PaintFrame() override {
+        if (window_system().frame_due()) huepad::PaintPage(m_window);
+    }
 
 private:
     WindowHandle m_window;

@@ -58,28 +58,33 @@ public:
     void set_step_per_read(uint32_t ms) { m_step = ms; }
     // How often it was read.
     uint64_t reads() const { return m_reads; }
-    // Raises `flag` once the clock reaches `due_ms` (one alarm; a new one
-    // replaces it). Time that passes without a read still rings it.
-    void set_alarm(uint32_t due_ms, std::atomic<bool>* flag) {
-        m_alarm_due = due_ms;
-        m_alarm_flag = flag;
+    // Raises `flag` once the clock reaches `due_ms` (one alarm per `slot`; a
+    // new one replaces it). Time that passes without a read still rings it.
+    static constexpr int kAlarmSlots = 2;
+    void set_alarm(uint32_t due_ms, std::atomic<bool>* flag, int slot = 0) {
+        m_alarms[slot] = {due_ms, flag};
         moved(0);
     }
 
 private:
     void moved(uint32_t ms) {
         m_now += ms;
-        if (m_alarm_flag && static_cast<int32_t>(m_now - m_alarm_due) >= 0) {
-            m_alarm_flag->store(true, std::memory_order_release);
-            m_alarm_flag = nullptr;
+        for (Alarm& a : m_alarms) {
+            if (a.flag && static_cast<int32_t>(m_now - a.due) >= 0) {
+                a.flag->store(true, std::memory_order_release);
+                a.flag = nullptr;
+            }
         }
     }
 
+    struct Alarm {
+        uint32_t due = 0;
+        std::atomic<bool>* flag = nullptr;
+    };
     uint32_t m_now;
     uint32_t m_step;
     uint64_t m_reads = 0;
-    uint32_t m_alarm_due = 0;
-    std::atomic<bool>* m_alarm_flag = nullptr;
+    Alarm m_alarms[kAlarmSlots];
 };
 
 // The process-wide clock; a SystemClock unless a test or the headless back

@@ -136,6 +136,9 @@ private:
     std::unique_ptr<Backend> m_inner;
 };
 
+// Long enough for the display thread to show a frame it was just handed.
+constexpr auto kDisplaySettles = std::chrono::milliseconds(30);
+
 // 0: the click fill; 1: Clear.
 void FillOrClear(benchmark::State& state, bool clear) {
     const bool full_screen = state.range(0) == 1;
@@ -177,6 +180,9 @@ void FillOrClear(benchmark::State& state, bool clear) {
     struct Painter final : PagePainter {
         WindowHandle window;
         void PaintPage() override { huepad::PaintPage(window); }
+        void PaintFrame() override {
+            if (window_system().frame_due()) huepad::PaintPage(window);
+        }
     } painter;
     painter.window = main;
     struct Pump final : MessagePump {
@@ -206,18 +212,25 @@ void FillOrClear(benchmark::State& state, bool clear) {
             store.FillAt(FillHooks{}, kPageWidth / 2, kPageHeight / 2, code);
             huepad::PaintPage(main);
             ws.present(true);
+            // The display thread shows that frame before the Clear starts,
+            // so its work is not counted as the Clear's.
+            std::this_thread::sleep_for(kDisplaySettles);
             state.ResumeTiming();
         }
-        const double cpu = ProcessCpuMs();
+        // Read last, so reading the others is not counted.
         const double x_cpu = ProcessCpuMsOf(x_server);
         const double display_cpu = ThreadCpuMs("huepad-display");
         const int64_t presented = frames_taken.frames;
+        const double cpu = ProcessCpuMs();
         const auto start = std::chrono::steady_clock::now();
         const FillStats stats =
             clear ? store.ClearPage(hooks) : store.FillAt(hooks, kPageWidth / 2, kPageHeight / 2, code);
         // What the program does next: it goes idle and the last frame shows.
         ws.present(true);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        // The CPU counted includes the display thread showing that last
+        // frame, which it finishes after the present returns.
+        std::this_thread::sleep_for(kDisplaySettles);
         total_cpu += ProcessCpuMs() - cpu;
         total_x += ProcessCpuMsOf(x_server) - x_cpu;
         total_display += ThreadCpuMs("huepad-display") - display_cpu;

@@ -60,6 +60,10 @@ public:
     // no clock. Off by default: the layer then reads the clock at every look.
     // Virtual time only; set before the WindowSystem is made.
     void set_wake_support(bool on) { m_wake_support = on; }
+    // Take a paced frame only when `ms` of the clock passed since the last
+    // frame taken, as a display that refreshes now and then (0, the default:
+    // every frame offered is taken).
+    void set_frame_interval(uint32_t ms) { m_frame_interval = ms; }
 
     // ---- observations ----
     bool display_open() const { return m_display_open; }
@@ -92,6 +96,7 @@ public:
     void wait_events(uint32_t timeout_ms) override;
     void sleep_ms(uint32_t ms) override;
     bool present(const SurfaceView& screen, const ScreenDamage& changed, bool force) override;
+    bool present_due(uint32_t now_ms) override;
     void set_cursor(const Cursor& cursor) override;
     bool set_wake_flag(std::atomic<bool>* flag) override;
     void wake_at(uint32_t due_ms) override;
@@ -111,6 +116,9 @@ private:
     bool m_auto_advance = false;
     bool m_wake_support = false;
     std::atomic<bool>* m_wake = nullptr;
+    uint32_t m_frame_interval = 0;
+    uint32_t m_last_frame_ms = 0;
+    bool m_frame_taken = false;
     bool m_display_open = false;
     bool m_display_visible = false;
     bool m_fullscreen = false;

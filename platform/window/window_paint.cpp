@@ -5,6 +5,7 @@
 
 #include "platform/window/window_system.h"
 #include "platform/window/window_system_impl.h"
+#include "util/clock.h"
 
 namespace huepad {
 
@@ -161,6 +162,8 @@ void WindowSystem::update_window(WindowHandle h) {
 }
 
 SurfaceView WindowSystem::screen() { return SurfaceView{m_screen.data(), kScreenWidth, kScreenHeight, kScreenWidth}; }
+
+bool WindowSystem::frame_due() { return !m_display_open || m_backend->present_due(GetClock().now_ms()); }
 
 void WindowSystem::present(bool force) {
     if (m_damage.empty() || !m_display_open) return;

@@ -163,6 +163,10 @@ public:
     // when the back end's pace allows), with the area that changed since the
     // last frame it took.
     void present(bool force);
+    // Whether the back end would take a frame drawn now at the next pump
+    // (true without a display). Reads the clock once; a drawer that redraws
+    // at every tick asks it to skip the ticks nobody would see.
+    bool frame_due();
     // Grows with every drawing on the screen: a drawer that compares it with
     // the value after its own last drawing learns whether anyone drew since.
     uint64_t screen_changes() const { return m_damage.changes(); }

@@ -3,8 +3,10 @@
 // so every frame the back end takes is checked against the whole screen (the
 // spans it was told about must hold every changed pixel) and the page on it
 // against the whole page drawn afresh from the store (drawing only the changed
-// rows must give the same picture); both with the layer looking at the clock
-// at every look at the queue and with the back end raising its wake flag.
+// rows must give the same picture); with the layer looking at the clock at
+// every look at the queue and with the back end raising its wake flag, with a
+// display that takes every frame and with one that takes a frame now and then
+// (the program then leaves the frames in between unpainted).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -84,14 +86,20 @@ struct FrameWatch {
     }
 };
 
-// false: the layer looks at the clock at every look at the queue (the fill
-// pumps after every pixel); true: the back end raises the wake flag (as the
-// SDL one does) and the fill pumps only when it rose or after a frame.
-class PresentedFramesTest : public ProgramTest, public ::testing::WithParamInterface<bool> {
+struct Setup {
+    bool wake_flag;  // false: the layer reads the clock at every look at the queue
+    bool paced;      // the display takes a frame at most every 16 ms, not every one offered
+};
+
+// Without the wake flag the fill pumps after every pixel; with it (as the SDL
+// back end does) only when the flag rose or after a frame. Paced, as a real
+// display is, the program paints only the frames that will reach it.
+class PresentedFramesTest : public ProgramTest, public ::testing::WithParamInterface<Setup> {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        m_wake_support = GetParam();
+        m_wake_support = GetParam().wake_flag;
+        m_frame_interval_ms = GetParam().paced ? 16 : 0;
     }
 
     // The first page without a single line: a click fills all of it.
@@ -105,6 +113,7 @@ protected:
 };
 
 TEST_P(PresentedFramesTest, WholePageFillAndClearShowTheWholePagePathsFramesAndTellEveryChangedPixel) {
+    const bool paced = GetParam().paced;
     MakeFirstPageBlank();
     StartToFirstPage();
     FrameWatch watch;
@@ -118,9 +127,19 @@ TEST_P(PresentedFramesTest, WholePageFillAndClearShowTheWholePagePathsFramesAndT
     ASSERT_EQ(store.pixel(0, 0), fillCode);
     ASSERT_EQ(store.pixel(kPageWidth - 1, kPageHeight - 1), fillCode);
     EXPECT_EQ(watch.uncovered, 0) << "of " << watch.frames << " frames";
+    // Every frame shown holds the page as it stands then, however many
+    // frames went unpainted before it.
     EXPECT_EQ(watch.unlike_whole, 0) << "of " << watch.frames << " frames";
-    // 455,760 pixels: a frame every 2501 of them and the last drawing.
-    EXPECT_EQ(watch.page_changes, 455760 / 2501 + 1);
+    if (!paced) {
+        // 455,760 pixels: a frame every 2501 of them and the last drawing.
+        EXPECT_EQ(watch.page_changes, 455760 / 2501 + 1);
+    } else if (GetParam().wake_flag) {
+        // A frame every 16 ms of a fill of 182 ms: a dozen or two shown.
+        // (Reading the clock at every look moves the test's clock a
+        // millisecond a read, so there every frame is due.)
+        EXPECT_GE(watch.page_changes, 5);
+        EXPECT_LE(watch.page_changes, 40);
+    }
     // Only what changed travels: each pixel of the page is told a few times
     // at most (the fill's front, and the spans joined across it), not once
     // per frame as the bounds of each frame's rows would be.
@@ -133,12 +152,15 @@ TEST_P(PresentedFramesTest, WholePageFillAndClearShowTheWholePagePathsFramesAndT
     ASSERT_EQ(store.pixel(kPageWidth - 1, kPageHeight - 1), 225);
     EXPECT_EQ(watch.uncovered, 0) << "of " << watch.frames << " frames";
     EXPECT_EQ(watch.unlike_whole, 0) << "of " << watch.frames << " frames";
-    EXPECT_GT(watch.page_changes - fill_changes, 50) << "the clear shows its diamond grow";
+    EXPECT_GT(watch.page_changes - fill_changes, paced ? 3 : 50) << "the clear shows its diamond grow";
 }
 
-INSTANTIATE_TEST_SUITE_P(LookAtTheQueue, PresentedFramesTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("WakeFlag") : std::string("ClockRead");
+INSTANTIATE_TEST_SUITE_P(LookAtTheQueue, PresentedFramesTest,
+                         ::testing::Values(Setup{false, false}, Setup{true, false}, Setup{false, true},
+                                           Setup{true, true}),
+                         [](const ::testing::TestParamInfo<Setup>& info) {
+                             return std::string(info.param.wake_flag ? "WakeFlag" : "ClockRead") +
+                                    (info.param.paced ? "Paced" : "EveryFrame");
                          });
 
 }  // namespace

@@ -50,6 +50,7 @@ protected:
     void Start() {
         m_session = std::make_unique<HeadlessSession>([this](std::unique_ptr<HeadlessBackend> backend) {
             backend->set_wake_support(m_wake_support);
+            backend->set_frame_interval(m_frame_interval_ms);
             ProgramOptions options;
             options.mixer = &m_mixer;
             options.observe_message_box = [this](const std::string& text, const std::string& caption, unsigned flags) {
@@ -125,6 +126,7 @@ protected:
     std::unique_ptr<HeadlessSession> m_session;
     // The back end raises the layer's wake flag, as the SDL one does.
     bool m_wake_support = false;
+    uint32_t m_frame_interval_ms = 0;  // the headless display's refresh (0: every frame)
 };
 
 inline bool InRect(int x, int y, const ButtonSlot& s) {
