@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libxext-dev libxrender-dev
   libfluidsynth-dev timgm6mb-soundfont librtmidi-dev
   libcups2-dev libcairo2-dev libpango1.0-dev librsvg2-dev
   libgdk-pixbuf-2.0-dev   # page-import reads PNG and JPEG pictures with it

@@ -21,6 +21,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/sdl/text_ttf.h"
 #include "platform/sdl/x11_connection.h"
+#include "platform/sdl/x11_scaled_presenter.h"
 #include "platform/window/messages.h"
 #include "platform/window/screen_scaling.h"
 #include "platform/window/window_system.h"
@@ -543,6 +544,7 @@ private:
         if (m_margin_texture) SDL_DestroyTexture(m_margin_texture);
         if (m_texture) SDL_DestroyTexture(m_texture);
         if (m_renderer) SDL_DestroyRenderer(m_renderer);
+        m_server_scaling.reset();
         if (m_window) {
             // Leaving full screen first gives the display its own mode back.
             m_fullscreen_pending = false;
@@ -743,8 +745,40 @@ private:
                 m_scaler->placement().filter != place.filter) {
                 m_scaler.emplace(place);
             }
+            if (!m_server_scaling_tried) {
+                m_server_scaling_tried = true;
+                // HUEPAD_SERVER_SCALING=0 keeps the scaling in the program.
+                const char* server = std::getenv("HUEPAD_SERVER_SCALING");
+                if (server && std::strcmp(server, "0") == 0) {
+                    Log("display: the program scales the screen itself (HUEPAD_SERVER_SCALING=0)");
+                } else {
+                    m_server_scaling = X11ScaledPresenter::create(m_window);
+                }
+            }
+            if (m_server_scaling) {
+                // The margins from the window's own pixels, the screen scaled
+                // by the X server.
+                if (whole_window && margins) {
+                    const Rect& s = place.shown;
+                    const SDL_Rect around[] = {{0, 0, target->w, s.top},
+                                               {0, s.bottom, target->w, target->h - s.bottom},
+                                               {0, s.top, s.left, s.height()},
+                                               {s.right, s.top, target->w - s.right, s.height()}};
+                    for (const SDL_Rect& r : around) {
+                        if (r.w > 0 && r.h > 0) SDL_UpdateWindowSurfaceRects(m_window, &r, 1);
+                    }
+                }
+                m_server_scaling->show(m_frame.data(), m_frame_damage, m_update_rects, *m_scaler, whole_window);
+                return;
+            }
             if (whole_window) {
                 scale_into(target, place.shown);
+            } else if (target->format->format == m_source->format->format) {
+                // Exactly the window pixels that show a changed pixel, each once.
+                if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+                m_scaler->scale_changed(m_frame.data(), kScreenWidth, static_cast<uint32_t*>(target->pixels),
+                                        target->pitch / 4, {0, 0}, m_frame_damage);
+                if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
             } else {
                 for (const Rect& area : changed) {
                     const Rect part = m_scaler->area_of(area);
@@ -952,6 +986,9 @@ private:
     SDL_Surface* m_source = nullptr;
     SDL_Surface* m_stretched = nullptr;    // the scaled screen, where the window's format differs
     std::optional<ScreenScaler> m_scaler;  // for the window's current size
+    // Scaling by the X server, where it can (made on the first scaled frame).
+    std::unique_ptr<X11ScaledPresenter> m_server_scaling;
+    bool m_server_scaling_tried = false;
     // SDL's renderer, where the window has no framebuffer of its own.
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;         // the screen, 1024 x 768

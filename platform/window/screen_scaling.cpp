@@ -42,7 +42,8 @@ uint32_t lerp(uint32_t a, uint32_t b, uint32_t weight) {
 // out[i] = lerp(a[i], b[i], weight of pixel i): `weights` holds each pixel's
 // weight four times (once per byte) or, with `one_weight`, one weight for all.
 // Sixteen bytes at a time where SSE2 is there; the same sums either way.
-void mix(const uint32_t* a, const uint32_t* b, const uint16_t* weights, uint16_t one_weight, uint32_t* out, size_t n) {
+void mix(const uint32_t* a, const uint32_t* b, const uint16_t* weights, uint16_t one_weight, uint32_t* out, size_t n,
+         bool stream = false) {
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -65,7 +66,10 @@ void mix(const uint32_t* a, const uint32_t* b, const uint16_t* weights, uint16_t
         }
         const __m128i lo = mix8(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero), w_lo);
         const __m128i hi = mix8(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero), w_hi);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+        if (stream && (reinterpret_cast<uintptr_t>(out + i) & 15) == 0)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
     }
 #endif
     for (; i < n; ++i) out[i] = lerp(a[i], b[i], weights ? weights[4 * i] : one_weight);
@@ -80,6 +84,17 @@ ScreenScaler::ScreenScaler(const ScreenPlacement& place)
       m_rows(taps(place.shown.height(), kScreenHeight, m_smooth)) {
     m_column_weights.reserve(m_columns.size() * 4);
     for (const Tap& t : m_columns) m_column_weights.insert(m_column_weights.end(), 4, static_cast<uint16_t>(t.weight));
+    m_first_column_of.resize(kScreenWidth);
+    m_end_column_of.resize(kScreenWidth);
+    for (int32_t c = 0; c < kScreenWidth; ++c) {
+        const auto [first, end] = span(m_columns, c, c + 1);
+        m_first_column_of[static_cast<size_t>(c)] = first;
+        m_end_column_of[static_cast<size_t>(c)] = end;
+    }
+    const size_t width = m_columns.size();
+    m_mixed.resize(kScreenWidth);
+    m_left.resize(width);
+    m_right.resize(width);
 }
 
 std::vector<ScreenScaler::Tap> ScreenScaler::taps(int32_t shown, int32_t screen, bool smooth) {
@@ -126,14 +141,37 @@ Rect ScreenScaler::area_of(const Rect& changed) const {
     return out.offset(m_place.shown.left, m_place.shown.top);
 }
 
-void ScreenScaler::blend_row(const uint32_t* screen_row, int32_t x0, int32_t x1, uint32_t* out) {
+void ScreenScaler::blend_row(const uint32_t* row, int32_t first_column, int32_t x0, int32_t x1, uint32_t* out) {
     const auto width = static_cast<size_t>(x1 - x0);
     const Tap* tap = m_columns.data() + x0;
     for (size_t i = 0; i < width; ++i) {
-        m_left[i] = screen_row[tap[i].first];
-        m_right[i] = screen_row[tap[i].second];
+        m_left[i] = row[tap[i].first - first_column];
+        m_right[i] = row[tap[i].second - first_column];
     }
     mix(m_left.data(), m_right.data(), m_column_weights.data() + 4 * static_cast<size_t>(x0), 0, out, width);
+}
+
+void ScreenScaler::scale_row(const uint32_t* screen, int32_t screen_stride, int32_t row, int32_t x0, int32_t x1,
+                             uint32_t* out) {
+    const Tap& tap = m_rows[static_cast<size_t>(row)];
+    const uint32_t* near = screen + static_cast<ptrdiff_t>(tap.first) * screen_stride;
+    if (!m_smooth) {
+        const Tap* column = m_columns.data() + x0;
+        for (int32_t i = 0; i < x1 - x0; ++i) out[i] = near[column[i].first];
+        return;
+    }
+    if (tap.weight == 0 || tap.second == tap.first) {
+        blend_row(near, 0, x0, x1, out);
+        return;
+    }
+    // The two rows mixed over the screen columns these display columns
+    // take, then those mixed sideways.
+    const int32_t first = m_columns[static_cast<size_t>(x0)].first;
+    const int32_t end = m_columns[static_cast<size_t>(x1 - 1)].second + 1;
+    const uint32_t* far = screen + static_cast<ptrdiff_t>(tap.second) * screen_stride;
+    mix(near + first, far + first, nullptr, static_cast<uint16_t>(tap.weight), m_mixed.data(),
+        static_cast<size_t>(end - first));
+    blend_row(m_mixed.data(), first, x0, x1, out);
 }
 
 void ScreenScaler::scale(const uint32_t* screen, int32_t screen_stride, uint32_t* display, int32_t display_stride,
@@ -144,58 +182,67 @@ void ScreenScaler::scale(const uint32_t* screen, int32_t screen_stride, uint32_t
     const int32_t x0 = a.left - shown.left;
     const int32_t x1 = a.right - shown.left;
     const auto width = static_cast<size_t>(x1 - x0);
-    auto out_row = [&](int32_t y) {
-        return display + static_cast<ptrdiff_t>(y - origin.y) * display_stride + (a.left - origin.x);
-    };
-    auto screen_row = [&](int32_t row) { return screen + static_cast<ptrdiff_t>(row) * screen_stride; };
-
-    if (!m_smooth) {
-        int32_t last = -1;
-        for (int32_t y = a.top; y < a.bottom; ++y) {
-            uint32_t* out = out_row(y);
-            const int32_t row = m_rows[static_cast<size_t>(y - shown.top)].first;
-            if (row == last) {
-                // The display row below another of the same screen row.
-                std::memcpy(out, out_row(y - 1), width * sizeof(uint32_t));
-                continue;
-            }
-            const uint32_t* in = screen_row(row);
-            const Tap* tap = m_columns.data() + x0;
-            for (size_t i = 0; i < width; ++i) out[i] = in[tap[i].first];
-            last = row;
-        }
-        return;
-    }
-
-    // Each screen row is scaled sideways once and kept while display rows
-    // still mix it.
-    m_near.resize(width);
-    m_far.resize(width);
-    m_left.resize(width);
-    m_right.resize(width);
-    int32_t near_row = -1;
-    int32_t far_row = -1;
+    int32_t last = -1;
     for (int32_t y = a.top; y < a.bottom; ++y) {
-        const Tap& tap = m_rows[static_cast<size_t>(y - shown.top)];
-        if (near_row != tap.first) {
-            if (far_row == tap.first) {
-                std::swap(m_near, m_far);
-                std::swap(near_row, far_row);
-            } else {
-                blend_row(screen_row(tap.first), x0, x1, m_near.data());
-                near_row = tap.first;
-            }
-        }
-        uint32_t* out = out_row(y);
-        if (tap.weight == 0 || tap.second == tap.first) {
-            std::memcpy(out, m_near.data(), width * sizeof(uint32_t));
+        uint32_t* out = display + static_cast<ptrdiff_t>(y - origin.y) * display_stride + (a.left - origin.x);
+        const int32_t row = y - shown.top;
+        const Tap& tap = m_rows[static_cast<size_t>(row)];
+        if (!m_smooth && tap.first == last) {
+            // The display row below another of the same screen row.
+            std::memcpy(out, out - display_stride, width * sizeof(uint32_t));
             continue;
         }
-        if (far_row != tap.second) {
-            blend_row(screen_row(tap.second), x0, x1, m_far.data());
-            far_row = tap.second;
+        scale_row(screen, screen_stride, row, x0, x1, out);
+        last = tap.first;
+    }
+}
+
+void ScreenScaler::scale_changed(const uint32_t* screen, int32_t screen_stride, uint32_t* display,
+                                 int32_t display_stride, Point origin, const ScreenDamage& changed) {
+    const Rect c = changed.area().intersect({0, 0, kScreenWidth, kScreenHeight});
+    if (c.empty()) return;
+    const Rect& shown = m_place.shown;
+    const auto [top, bottom] = span(m_rows, c.top, c.bottom);
+    // Up to two spans from each of two screen rows, as display columns.
+    constexpr int kMost = 2 * ScreenDamage::kSpansPerRow;
+    std::pair<int32_t, int32_t> ranges[kMost];
+    for (int32_t row = top; row < bottom; ++row) {
+        const Tap& tap = m_rows[static_cast<size_t>(row)];
+        int n = 0;
+        auto take = [&](int32_t screen_row) {
+            if (screen_row < c.top || screen_row >= c.bottom) return;
+            const RowSpan* spans = changed.row(screen_row);
+            for (int k = 0; k < ScreenDamage::kSpansPerRow; ++k) {
+                const int32_t left = std::max(spans[k].left, 0);
+                const int32_t right = std::min(spans[k].right, kScreenWidth);
+                if (left >= right) continue;
+                const int32_t from = m_first_column_of[static_cast<size_t>(left)];
+                const int32_t to = m_end_column_of[static_cast<size_t>(right - 1)];
+                if (from < to) ranges[n++] = {from, to};
+            }
+        };
+        take(tap.first);
+        if (tap.second != tap.first) take(tap.second);
+        if (n == 0) continue;
+        for (int k = 1; k < n; ++k) {
+            for (int j = k; j > 0 && ranges[j] < ranges[j - 1]; --j) std::swap(ranges[j], ranges[j - 1]);
         }
-        mix(m_near.data(), m_far.data(), nullptr, static_cast<uint16_t>(tap.weight), out, width);
+        uint32_t* out_row = display + static_cast<ptrdiff_t>(shown.top + row - origin.y) * display_stride +
+                            (shown.left - origin.x);
+        // Overlapping or touching ranges are scaled as one.
+        int32_t from = ranges[0].first;
+        int32_t to = ranges[0].second;
+        for (int k = 1; k <= n; ++k) {
+            if (k < n && ranges[k].first <= to) {
+                to = std::max(to, ranges[k].second);
+                continue;
+            }
+            scale_row(screen, screen_stride, row, from, to, out_row + from);
+            if (k < n) {
+                from = ranges[k].first;
+                to = ranges[k].second;
+            }
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/window/geometry.h"
+#include "platform/window/screen_damage.h"
 
 namespace huepad {
 
@@ -55,9 +56,10 @@ struct MarginArt {
 // display pixels that show a changed part of it. Every display pixel is worked
 // out from its own position alone (sharp and copy: the screen pixel under its
 // centre, as display_to_screen finds it; smooth: bilinear between the four
-// screen pixels round its centre, edges clamped), so scaling only the pixels
-// `area_of` gives onto the last frame gives exactly the whole-screen result.
-// One per placement; not shared between threads (it keeps scratch rows).
+// screen pixels round its centre, edges clamped, the two rows mixed first and
+// then the two columns), so scaling only the pixels `area_of` gives, or those
+// `scale_changed` finds, onto the last frame gives exactly the whole-screen
+// result. One per placement; not shared between threads (it keeps scratch rows).
 class ScreenScaler {
 public:
     explicit ScreenScaler(const ScreenPlacement& place);
@@ -75,6 +77,15 @@ public:
     void scale(const uint32_t* screen, int32_t screen_stride, uint32_t* display, int32_t display_stride, Point origin,
                const Rect& area);
 
+    // The same for exactly the display pixels that show a changed screen
+    // pixel of `changed` (its row spans, screen coordinates), each once: the
+    // spans of a display row's one or two screen rows, widened by what each
+    // display column mixes. Where the changes are thin (a fill's front, the
+    // ring Clear sweeps) rectangles round them would hold each display pixel
+    // of their edges twice and many that did not change.
+    void scale_changed(const uint32_t* screen, int32_t screen_stride, uint32_t* display, int32_t display_stride,
+                       Point origin, const ScreenDamage& changed);
+
 private:
     struct Tap {
         int32_t first;    // the screen column (row) on the near side
@@ -84,15 +95,22 @@ private:
     static std::vector<Tap> taps(int32_t shown, int32_t screen, bool smooth);
     // The range of display offsets whose taps touch [from, to).
     static std::pair<int32_t, int32_t> span(const std::vector<Tap>& taps, int32_t from, int32_t to);
-    void blend_row(const uint32_t* screen_row, int32_t x0, int32_t x1, uint32_t* out);
+    // Display row `row` (from the top of the shown screen), display columns
+    // [x0, x1) of it (from its left), into `out`.
+    void scale_row(const uint32_t* screen, int32_t screen_stride, int32_t row, int32_t x0, int32_t x1,
+                   uint32_t* out);
+    // Display columns [x0, x1) from a row of screen columns that starts at
+    // screen column `first_column`.
+    void blend_row(const uint32_t* row, int32_t first_column, int32_t x0, int32_t x1, uint32_t* out);
 
     ScreenPlacement m_place;
     bool m_smooth = false;
     std::vector<Tap> m_columns;
     std::vector<Tap> m_rows;
-    std::vector<uint32_t> m_near;            // scratch: a screen row scaled sideways
-    std::vector<uint32_t> m_far;             // and the row below it
+    std::vector<int32_t> m_first_column_of;  // per screen column: the first display column that mixes it
+    std::vector<int32_t> m_end_column_of;    // per screen column: past the last display column that mixes it
     std::vector<uint16_t> m_column_weights;  // each column's weight, once per byte
+    std::vector<uint32_t> m_mixed;           // scratch: two screen rows mixed
     std::vector<uint32_t> m_left;            // scratch: the pixels a row mixes
     std::vector<uint32_t> m_right;
 };

@@ -217,6 +217,44 @@ TEST(ScreenScaling, ScalingTheChangedAreaOntoTheLastFrameEqualsScalingTheWholeSc
             EXPECT_EQ(FirstDifference(partial, whole), "")
                 << w << "x" << h << ", changed " << change.left << "," << change.top << " - " << change.right << ","
                 << change.bottom;
+            // Only the display pixels over the changed row spans, each once:
+            // the same, and nothing drawn where nothing changed.
+            ScreenDamage damage(kScreenHeight);
+            damage.add(c);
+            Display spans = last;
+            Display untouched(w, h);
+            std::fill(untouched.px.begin(), untouched.px.end(), 0x123456u);
+            scaler.scale_changed(after.data(), kScreenWidth, spans.px.data(), w, {0, 0}, damage);
+            scaler.scale_changed(after.data(), kScreenWidth, untouched.px.data(), w, {0, 0}, damage);
+            EXPECT_EQ(FirstDifference(spans, whole), "")
+                << "spans, " << w << "x" << h << ", changed " << change.left << "," << change.top;
+            int64_t drawn = 0;
+            for (uint32_t p : untouched.px) drawn += p != 0x123456u;
+            EXPECT_LE(drawn, static_cast<int64_t>(area.width()) * area.height()) << w << "x" << h;
+        }
+        // A thin diagonal, as a fill's front or Clear's ring: only the
+        // display pixels round it are drawn, not the rectangle round it.
+        {
+            std::vector<uint32_t> after = before;
+            const std::vector<uint32_t> other = NoisyScreen(13);
+            ScreenDamage damage(kScreenHeight);
+            for (int32_t y = 100; y < 400; ++y) {
+                const size_t at = static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(100 + y);
+                after[at] = other[at];
+                damage.add(Rect::from_size(100 + y, y, 1, 1));
+            }
+            Display whole(w, h);
+            scaler.scale(after.data(), kScreenWidth, whole.px.data(), w, {0, 0}, shown);
+            Display spans = last;
+            scaler.scale_changed(after.data(), kScreenWidth, spans.px.data(), w, {0, 0}, damage);
+            EXPECT_EQ(FirstDifference(spans, whole), "") << "diagonal, " << w << "x" << h;
+            Display untouched(w, h);
+            std::fill(untouched.px.begin(), untouched.px.end(), 0x123456u);
+            scaler.scale_changed(after.data(), kScreenWidth, untouched.px.data(), w, {0, 0}, damage);
+            int64_t drawn = 0;
+            for (uint32_t p : untouched.px) drawn += p != 0x123456u;
+            const Rect bounds = scaler.area_of({200, 100, 500, 400});
+            EXPECT_LT(drawn * 20, static_cast<int64_t>(bounds.width()) * bounds.height()) << w << "x" << h;
         }
         EXPECT_TRUE(scaler.area_of({}).empty());
         EXPECT_TRUE(scaler.area_of({2000, 0, 2100, 10}).empty());
