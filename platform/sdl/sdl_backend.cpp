@@ -21,7 +21,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/sdl/text_ttf.h"
 #include "platform/sdl/x11_connection.h"
-#include "platform/sdl/x11_scaled_presenter.h"
+#include "platform/sdl/x11_presenter.h"
 #include "platform/window/messages.h"
 #include "platform/window/screen_scaling.h"
 #include "platform/window/window_system.h"
@@ -544,7 +544,7 @@ private:
         if (m_margin_texture) SDL_DestroyTexture(m_margin_texture);
         if (m_texture) SDL_DestroyTexture(m_texture);
         if (m_renderer) SDL_DestroyRenderer(m_renderer);
-        m_server_scaling.reset();
+        m_presenter.reset();
         if (m_window) {
             // Leaving full screen first gives the display its own mode back.
             m_fullscreen_pending = false;
@@ -581,7 +581,7 @@ private:
         if (m_window) return true;
         // The frame as an SDL surface over the same pixels (0x00RRGGBB rows).
         if (!m_source) {
-            m_source = SDL_CreateRGBSurfaceWithFormatFrom(m_frame.data(), kScreenWidth, kScreenHeight, 32,
+            m_source = SDL_CreateRGBSurfaceWithFormatFrom(m_frame, kScreenWidth, kScreenHeight, 32,
                                                           kScreenWidth * static_cast<int>(sizeof(uint32_t)),
                                                           SDL_PIXELFORMAT_RGB888);
             if (!m_source) return false;
@@ -625,7 +625,10 @@ private:
         }
         const char* name = SDL_GetCurrentVideoDriver();
         const bool x11 = name && std::strcmp(name, "x11") == 0;
-        if (x11 && SDL_GetWindowSurface(m_window)) return true;
+        if (x11 && SDL_GetWindowSurface(m_window)) {
+            share_frame_with_server();
+            return true;
+        }
         if (make_renderer(SDL_RENDERER_ACCELERATED, "accelerated")) return true;
         if (make_renderer(SDL_RENDERER_SOFTWARE, "software")) return true;
         if (!x11 && SDL_GetWindowSurface(m_window)) return true;
@@ -633,6 +636,31 @@ private:
         SDL_DestroyWindow(m_window);
         m_window = nullptr;
         return false;
+    }
+
+    // Under X11 the frame lives in memory shared with the server where it
+    // can (HUEPAD_SERVER_SCALING=0 keeps it in the program, which then
+    // copies and scales it into SDL's framebuffer).
+    void share_frame_with_server() {
+        const char* server = std::getenv("HUEPAD_SERVER_SCALING");
+        if (server && std::strcmp(server, "0") == 0) {
+            Log("display: frames go through SDL's window framebuffer and the program scales "
+                "(HUEPAD_SERVER_SCALING=0)");
+            return;
+        }
+        std::unique_ptr<X11Presenter> presenter = X11Presenter::create(m_window);
+        if (!presenter) return;
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(presenter->pixels(), kScreenWidth, kScreenHeight, 32,
+                                                                 kScreenWidth * static_cast<int>(sizeof(uint32_t)),
+                                                                 SDL_PIXELFORMAT_RGB888);
+        if (!source) return;
+        // Nothing was handed over yet (the window is not ready): the frame
+        // starts out the same either way.
+        std::memcpy(presenter->pixels(), m_frame, sizeof(uint32_t) * kScreenWidth * kScreenHeight);
+        if (m_source) SDL_FreeSurface(m_source);
+        m_source = source;
+        m_frame = presenter->pixels();
+        m_presenter = std::move(presenter);
     }
 
     bool make_renderer(uint32_t flags, const char* kind) {
@@ -723,11 +751,31 @@ private:
             m_last_h = target->h;
             whole_window = true;
         }
+        m_frame_damage.to_rects(m_update_rects, ScreenDamage::Bands::Loose);
+        if (m_presenter) {
+            // The margins from the window's own pixels; the screen, shared
+            // with the server, put there (and scaled) by the server.
+            if (!m_scaler || m_scaler->placement().shown != place.shown ||
+                m_scaler->placement().filter != place.filter) {
+                m_scaler.emplace(place);
+            }
+            if (whole_window && margins) {
+                const Rect& s = place.shown;
+                const SDL_Rect around[] = {{0, 0, target->w, s.top},
+                                           {0, s.bottom, target->w, target->h - s.bottom},
+                                           {0, s.top, s.left, s.height()},
+                                           {s.right, s.top, target->w - s.right, s.height()}};
+                for (const SDL_Rect& r : around) {
+                    if (r.w > 0 && r.h > 0) SDL_UpdateWindowSurfaceRects(m_window, &r, 1);
+                }
+            }
+            m_presenter->show(m_update_rects, *m_scaler, whole_window);
+            return;
+        }
         // The window pixels that show each changed rectangle are copied or
         // scaled in (tight rectangles: the work goes by the pixel); then the
         // display is sent the window pixels of the loose ones (few requests;
         // what they hold beyond the change is already right).
-        m_frame_damage.to_rects(m_update_rects, ScreenDamage::Bands::Loose);
         m_shown_rects.clear();
         if (place.filter == ScaleFilter::Copy) {
             const Rect whole{0, 0, kScreenWidth, kScreenHeight};
@@ -745,38 +793,12 @@ private:
                 m_scaler->placement().filter != place.filter) {
                 m_scaler.emplace(place);
             }
-            if (!m_server_scaling_tried) {
-                m_server_scaling_tried = true;
-                // HUEPAD_SERVER_SCALING=0 keeps the scaling in the program.
-                const char* server = std::getenv("HUEPAD_SERVER_SCALING");
-                if (server && std::strcmp(server, "0") == 0) {
-                    Log("display: the program scales the screen itself (HUEPAD_SERVER_SCALING=0)");
-                } else {
-                    m_server_scaling = X11ScaledPresenter::create(m_window);
-                }
-            }
-            if (m_server_scaling) {
-                // The margins from the window's own pixels, the screen scaled
-                // by the X server.
-                if (whole_window && margins) {
-                    const Rect& s = place.shown;
-                    const SDL_Rect around[] = {{0, 0, target->w, s.top},
-                                               {0, s.bottom, target->w, target->h - s.bottom},
-                                               {0, s.top, s.left, s.height()},
-                                               {s.right, s.top, target->w - s.right, s.height()}};
-                    for (const SDL_Rect& r : around) {
-                        if (r.w > 0 && r.h > 0) SDL_UpdateWindowSurfaceRects(m_window, &r, 1);
-                    }
-                }
-                m_server_scaling->show(m_frame.data(), m_frame_damage, m_update_rects, *m_scaler, whole_window);
-                return;
-            }
             if (whole_window) {
                 scale_into(target, place.shown);
             } else if (target->format->format == m_source->format->format) {
                 // Exactly the window pixels that show a changed pixel, each once.
                 if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-                m_scaler->scale_changed(m_frame.data(), kScreenWidth, static_cast<uint32_t*>(target->pixels),
+                m_scaler->scale_changed(m_frame, kScreenWidth, static_cast<uint32_t*>(target->pixels),
                                         target->pitch / 4, {0, 0}, m_frame_damage);
                 if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
             } else {
@@ -804,7 +826,7 @@ private:
         const Rect& shown = m_scaler->placement().shown;
         if (target->format->format == m_source->format->format) {
             if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-            m_scaler->scale(m_frame.data(), kScreenWidth, static_cast<uint32_t*>(target->pixels), target->pitch / 4,
+            m_scaler->scale(m_frame, kScreenWidth, static_cast<uint32_t*>(target->pixels), target->pitch / 4,
                             {0, 0}, part);
             if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
             return;
@@ -815,7 +837,7 @@ private:
                 SDL_CreateRGBSurfaceWithFormat(0, shown.width(), shown.height(), 32, m_source->format->format);
             if (!m_stretched) return;
         }
-        m_scaler->scale(m_frame.data(), kScreenWidth, static_cast<uint32_t*>(m_stretched->pixels),
+        m_scaler->scale(m_frame, kScreenWidth, static_cast<uint32_t*>(m_stretched->pixels),
                         m_stretched->pitch / 4, {shown.left, shown.top}, part);
         SDL_Rect src{part.left - shown.left, part.top - shown.top, part.width(), part.height()};
         SDL_Rect dst{part.left, part.top, part.width(), part.height()};
@@ -963,7 +985,10 @@ private:
     std::deque<std::function<void()>> m_commands;
     // The frame being shown: written by the UI thread only while
     // m_presenting is false, read by the display thread while it is true.
-    std::vector<uint32_t> m_frame = std::vector<uint32_t>(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    std::vector<uint32_t> m_own_frame = std::vector<uint32_t>(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    // The frame the display shows: m_own_frame, or the memory shared with
+    // the X server (m_presenter's).
+    uint32_t* m_frame = m_own_frame.data();
     bool m_frame_pending = false;
     bool m_presenting = false;
     bool m_present_done = false;
@@ -986,9 +1011,8 @@ private:
     SDL_Surface* m_source = nullptr;
     SDL_Surface* m_stretched = nullptr;    // the scaled screen, where the window's format differs
     std::optional<ScreenScaler> m_scaler;  // for the window's current size
-    // Scaling by the X server, where it can (made on the first scaled frame).
-    std::unique_ptr<X11ScaledPresenter> m_server_scaling;
-    bool m_server_scaling_tried = false;
+    // The X server's own way of showing the frame, where it has one.
+    std::unique_ptr<X11Presenter> m_presenter;
     // SDL's renderer, where the window has no framebuffer of its own.
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;         // the screen, 1024 x 768

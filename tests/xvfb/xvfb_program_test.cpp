@@ -967,13 +967,13 @@ TEST_F(XvfbProgramTest, AnyDisplaySizeShowsTheScreenCentredAndClicksLandAsAt1024
     click(450 + 62, 696 + 26);
     EXPECT_EQ(WaitExit(program, std::chrono::seconds(10)), 0);
 
-    // Scaled by the X server (Xvfb has shared memory and RENDER) unless told
-    // to scale in the program; at 1:1 by neither.
+    // Shown (and scaled) by the X server (Xvfb has shared memory and RENDER)
+    // unless told to leave it to the program.
     std::ifstream in(m_dir / "log.txt");
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const char* server = std::getenv("HUEPAD_SERVER_SCALING");
-    const bool by_server = place.filter != ScaleFilter::Copy && !(server && std::string(server) == "0");
-    EXPECT_EQ(log.find("display: the X server scales the screen") != std::string::npos, by_server) << size;
+    const bool by_server = !(server && std::string(server) == "0");
+    EXPECT_EQ(log.find("display: the screen is shared with the X server") != std::string::npos, by_server) << size;
     EXPECT_EQ(log.find("X error"), std::string::npos) << log;
 
     // The page as saved: exactly the fill of that region.

@@ -1,4 +1,4 @@
-#include "platform/sdl/x11_scaled_presenter.h"
+#include "platform/sdl/x11_presenter.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -31,7 +31,7 @@ int OnAttachError(Display*, XErrorEvent*) {
 
 }  // namespace
 
-struct X11ScaledPresenter::Parts {
+struct X11Presenter::Parts {
     Display* display = nullptr;
     ::Window window = 0;
     XShmSegmentInfo shm{};
@@ -40,15 +40,16 @@ struct X11ScaledPresenter::Parts {
     GC gc = nullptr;
     Picture screen = 0;  // of the pixmap, scaled by its transform
     Picture shown = 0;   // of the window
+    GC window_gc = nullptr;
     ScreenPlacement placed;
     bool has_place = false;
-    bool shown_once = false;
 
     ~Parts() {
         if (!display) return;
         if (screen) XRenderFreePicture(display, screen);
         if (shown) XRenderFreePicture(display, shown);
         if (gc) XFreeGC(display, gc);
+        if (window_gc) XFreeGC(display, window_gc);
         if (pixmap) XFreePixmap(display, pixmap);
         if (shm.shmaddr && shm.shmaddr != reinterpret_cast<char*>(-1)) {
             if (shm.shmseg) XShmDetach(display, &shm);
@@ -62,10 +63,10 @@ struct X11ScaledPresenter::Parts {
     }
 };
 
-X11ScaledPresenter::X11ScaledPresenter(std::unique_ptr<Parts> parts) : m_parts(std::move(parts)) {}
-X11ScaledPresenter::~X11ScaledPresenter() = default;
+X11Presenter::X11Presenter(std::unique_ptr<Parts> parts) : m_parts(std::move(parts)) {}
+X11Presenter::~X11Presenter() = default;
 
-std::unique_ptr<X11ScaledPresenter> X11ScaledPresenter::create(SDL_Window* window) {
+std::unique_ptr<X11Presenter> X11Presenter::create(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
@@ -74,7 +75,7 @@ std::unique_ptr<X11ScaledPresenter> X11ScaledPresenter::create(SDL_Window* windo
     parts->display = display;
     parts->window = info.info.x11.window;
     auto refuse = [](const char* why) {
-        Log("display: the program scales the screen itself: %s", why);
+        Log("display: frames go through SDL's window framebuffer and the program scales: %s", why);
         return nullptr;
     };
 
@@ -123,15 +124,17 @@ std::unique_ptr<X11ScaledPresenter> X11ScaledPresenter::create(SDL_Window* windo
 
     parts->pixmap = XCreatePixmap(display, parts->window, kScreenWidth, kScreenHeight, 24);
     parts->gc = XCreateGC(display, parts->pixmap, 0, nullptr);
+    parts->window_gc = XCreateGC(display, parts->window, 0, nullptr);
+    std::memset(parts->shm.shmaddr, 0, bytes);
     XRenderPictureAttributes clamped{};
     clamped.repeat = RepeatPad;
     parts->screen = XRenderCreatePicture(display, parts->pixmap, format, CPRepeat, &clamped);
     parts->shown = XRenderCreatePicture(display, parts->window, format, 0, nullptr);
-    Log("display: the X server scales the screen (RENDER %i.%i)", major, minor);
-    return std::unique_ptr<X11ScaledPresenter>(new X11ScaledPresenter(std::move(parts)));
+    Log("display: the screen is shared with the X server, which scales it (RENDER %i.%i)", major, minor);
+    return std::unique_ptr<X11Presenter>(new X11Presenter(std::move(parts)));
 }
 
-void X11ScaledPresenter::place(const ScreenPlacement& place) {
+void X11Presenter::place(const ScreenPlacement& place) {
     Parts& p = *m_parts;
     if (p.has_place && p.placed.shown == place.shown && p.placed.filter == place.filter) return;
     // Window pixel centre (x + 0.5) samples the screen at (x + 0.5) * 1024 /
@@ -147,48 +150,38 @@ void X11ScaledPresenter::place(const ScreenPlacement& place) {
     p.has_place = true;
 }
 
-void X11ScaledPresenter::show(const uint32_t* frame, const ScreenDamage& changed, const std::vector<Rect>& requests,
-                              const ScreenScaler& scaler, bool whole) {
+uint32_t* X11Presenter::pixels() { return reinterpret_cast<uint32_t*>(m_parts->image->data); }
+
+void X11Presenter::show(const std::vector<Rect>& changed, const ScreenScaler& scaler, bool whole) {
     Parts& p = *m_parts;
-    const ScreenPlacement& placement = scaler.placement();
-    place(placement);
+    if (scaler.placement().filter != ScaleFilter::Copy) place(scaler.placement());
     const Rect screen{0, 0, kScreenWidth, kScreenHeight};
-    auto* shared = reinterpret_cast<uint32_t*>(p.image->data);
-    if (whole || !p.shown_once) {
-        std::memcpy(shared, frame, sizeof(uint32_t) * kScreenWidth * kScreenHeight);
-        p.shown_once = true;
-        show_areas(screen, scaler);
+    if (whole) {
+        show_area(screen, scaler);
     } else {
-        const Rect rows = changed.area().intersect(screen);
-        for (int32_t y = rows.top; y < rows.bottom; ++y) {
-            const RowSpan* spans = changed.row(y);
-            for (int k = 0; k < ScreenDamage::kSpansPerRow; ++k) {
-                const int32_t left = std::max(spans[k].left, 0);
-                const int32_t right = std::min(spans[k].right, kScreenWidth);
-                if (left >= right) continue;
-                const size_t at = static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(left);
-                std::memcpy(shared + at, frame + at, static_cast<size_t>(right - left) * sizeof(uint32_t));
-            }
-        }
-        for (const Rect& area : requests) show_areas(area.intersect(screen), scaler);
+        for (const Rect& area : changed) show_area(area.intersect(screen), scaler);
     }
     // The server has read the shared pixels and drawn when this returns.
     XSync(p.display, False);
 }
 
-void X11ScaledPresenter::show_areas(const Rect& a, const ScreenScaler& scaler) {
+void X11Presenter::show_area(const Rect& a, const ScreenScaler& scaler) {
     Parts& p = *m_parts;
     const ScreenPlacement& placement = scaler.placement();
     if (a.empty()) return;
-    {
-        XShmPutImage(p.display, p.pixmap, p.gc, p.image, a.left, a.top, a.left, a.top,
-                     static_cast<unsigned>(a.width()), static_cast<unsigned>(a.height()), False);
-        const Rect part = scaler.area_of(a);
-        if (part.empty()) return;
-        XRenderComposite(p.display, PictOpSrc, p.screen, 0, p.shown, part.left - placement.shown.left,
-                         part.top - placement.shown.top, 0, 0, part.left, part.top,
-                         static_cast<unsigned>(part.width()), static_cast<unsigned>(part.height()));
+    const auto w = static_cast<unsigned>(a.width());
+    const auto h = static_cast<unsigned>(a.height());
+    if (placement.filter == ScaleFilter::Copy) {
+        XShmPutImage(p.display, p.window, p.window_gc, p.image, a.left, a.top, placement.shown.left + a.left,
+                     placement.shown.top + a.top, w, h, False);
+        return;
     }
+    XShmPutImage(p.display, p.pixmap, p.gc, p.image, a.left, a.top, a.left, a.top, w, h, False);
+    const Rect part = scaler.area_of(a);
+    if (part.empty()) return;
+    XRenderComposite(p.display, PictOpSrc, p.screen, 0, p.shown, part.left - placement.shown.left,
+                     part.top - placement.shown.top, 0, 0, part.left, part.top, static_cast<unsigned>(part.width()),
+                     static_cast<unsigned>(part.height()));
 }
 
 }  // namespace huepad
