@@ -9,6 +9,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 po="${1:-$root/po}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=check_catalogue.sh
+source "$root/po/check_catalogue.sh"
 bash "$root/po/extract.sh" "$work/fresh.pot" 2>/dev/null
 fail=0
 languages=$(grep -E '^[A-Za-z_]+$' "$po/LINGUAS" || true)
@@ -26,20 +28,7 @@ for lang in $languages; do
   fi
   # Merged with today's texts, so the flags (c-format) come from the sources.
   msgmerge --quiet --no-fuzzy-matching "$file" "$work/fresh.pot" -o "$work/$lang.po"
-  if ! msgfmt --check --statistics -o /dev/null "$work/$lang.po" 2>"$work/err"; then
-    echo "$lang.po: msgfmt --check fails against the sources:"; cat "$work/err"; fail=1; continue
-  fi
-  if grep -Eq 'fuzzy|untranslated' "$work/err"; then
-    echo "$lang.po: incomplete: $(cat "$work/err")"
-    { msgattrib --only-fuzzy --no-obsolete "$work/$lang.po"; msgattrib --untranslated --no-obsolete "$work/$lang.po"; } 2>/dev/null |
-      grep '^msgid "' | grep -v '^msgid ""$' | head -5 || true
-    fail=1
-  fi
-  if msgattrib --only-obsolete "$work/$lang.po" 2>/dev/null | grep -q '^#~ msgid'; then
-    echo "$lang.po: holds texts the program no longer has:"
-    msgattrib --only-obsolete "$work/$lang.po" | grep '^#~ msgid' | head -5
-    fail=1
-  fi
+  check_merged "$lang.po" "$work/$lang.po" incomplete "texts the program no longer has" || fail=1
 done
 [ "$fail" -eq 0 ] && echo "translations complete: $(echo $languages)"
 exit "$fail"

@@ -114,36 +114,29 @@ void DeviceContext::copy_from(int32_t x, int32_t y, const Bitmap& source, int32_
     copy_from(x, y, w, h, src, sx, sy);
 }
 
-void DeviceContext::draw_with(const std::function<void(const SurfaceView& view, Point origin)>& draw) {
-    for (const Rect& c : m_clip) {
-        SurfaceView v{m_surface.row(c.top) + c.left, c.width(), c.height(), m_surface.pitch};
-        draw(v, Point{m_origin.x - c.left, m_origin.y - c.top});
-        mark_dirty(c);
-    }
-}
-
-void DeviceContext::draw_with(const Rect& bounds,
-                              const std::function<void(const SurfaceView& view, Point origin)>& draw) {
-    const Rect b = bounds.offset(m_origin.x, m_origin.y);
+template <typename Mark>
+void DeviceContext::draw_clipped(const Rect* bounds, const DrawFunction& draw, Mark mark) {
     for (const Rect& clip : m_clip) {
-        const Rect c = clip.intersect(b);
+        const Rect c = bounds ? clip.intersect(bounds->offset(m_origin.x, m_origin.y)) : clip;
         if (c.empty()) continue;
         SurfaceView v{m_surface.row(c.top) + c.left, c.width(), c.height(), m_surface.pitch};
         draw(v, Point{m_origin.x - c.left, m_origin.y - c.top});
-        mark_dirty(c);
+        mark(c);
     }
 }
 
-void DeviceContext::draw_with(const Rect& bounds, const std::vector<Rect>& changed,
-                              const std::function<void(const SurfaceView& view, Point origin)>& draw) {
-    const Rect b = bounds.offset(m_origin.x, m_origin.y);
-    for (const Rect& clip : m_clip) {
-        const Rect c = clip.intersect(b);
-        if (c.empty()) continue;
-        SurfaceView v{m_surface.row(c.top) + c.left, c.width(), c.height(), m_surface.pitch};
-        draw(v, Point{m_origin.x - c.left, m_origin.y - c.top});
+void DeviceContext::draw_with(const DrawFunction& draw) {
+    draw_clipped(nullptr, draw, [this](const Rect& c) { mark_dirty(c); });
+}
+
+void DeviceContext::draw_with(const Rect& bounds, const DrawFunction& draw) {
+    draw_clipped(&bounds, draw, [this](const Rect& c) { mark_dirty(c); });
+}
+
+void DeviceContext::draw_with(const Rect& bounds, const std::vector<Rect>& changed, const DrawFunction& draw) {
+    draw_clipped(&bounds, draw, [&](const Rect& c) {
         if (m_damage) m_damage->add_pieces(changed, m_origin, c);
-    }
+    });
 }
 
 void DeviceContext::blit_indexed8(int32_t x, int32_t y, const DibImage& image, const uint32_t table[256]) {

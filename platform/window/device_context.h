@@ -84,15 +84,15 @@ public:
     // rectangle with a view of just that rectangle and the position of this
     // context's (0, 0) relative to the view's top-left. A drawer that clips to
     // the view it gets thereby honours the context's clip.
-    void draw_with(const std::function<void(const SurfaceView& view, Point origin)>& draw);
+    using DrawFunction = std::function<void(const SurfaceView& view, Point origin)>;
+    void draw_with(const DrawFunction& draw);
     // The same for a drawer that touches only `bounds` (context coordinates):
     // the views are cut to it, and only it counts as changed.
-    void draw_with(const Rect& bounds, const std::function<void(const SurfaceView& view, Point origin)>& draw);
+    void draw_with(const Rect& bounds, const DrawFunction& draw);
     // The same for a drawer that changes only the pieces `changed` of
     // `bounds` (context coordinates, each within bounds): only they count as
     // changed.
-    void draw_with(const Rect& bounds, const std::vector<Rect>& changed,
-                   const std::function<void(const SurfaceView& view, Point origin)>& draw);
+    void draw_with(const Rect& bounds, const std::vector<Rect>& changed, const DrawFunction& draw);
 
     // Device-independent images (rows stored bottom-up) at (x, y), one source
     // pixel to one pixel, clipped: 8-bit through a 256-entry 0x00RRGGBB table,
@@ -127,6 +127,10 @@ public:
     const std::vector<Rect>& clip_rects() const { return m_clip; }  // surface coordinates
 
 private:
+    // Calls `draw` once per visible rectangle (cut to `bounds` unless null)
+    // and `mark` with each rectangle drawn.
+    template <typename Mark>
+    void draw_clipped(const Rect* bounds, const DrawFunction& draw, Mark mark);
     void mark_dirty(const Rect& surface_area) {
         if (m_damage) m_damage->add(surface_area);
     }

@@ -10,6 +10,8 @@ set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/../.." && pwd)}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=../check_catalogue.sh
+source "$(dirname "$0")/../check_catalogue.sh"
 fail=0
 languages="$(grep -E '^[A-Za-z_]+$' "$root/po/LINGUAS" | sort | tr '\n' ' ')"
 configured="$(sed -n 's/^\[po4a_langs\]//p' "$root/po/man/po4a.cfg" | tr ' ' '\n' | grep . | sort | tr '\n' ' ')"
@@ -28,21 +30,8 @@ if ! (cd "$work" && po4a --no-translations po/man/po4a.cfg >"$work/po4a.log" 2>&
 fi
 for lang in $languages; do
   [ -f "$root/po/man/$lang.po" ] || { echo "$lang: listed in po/LINGUAS but po/man/$lang.po is missing"; fail=1; continue; }
-  merged="$work/po/man/$lang.po"
-  if ! msgfmt --check --statistics -o /dev/null "$merged" 2>"$work/err"; then
-    echo "po/man/$lang.po: msgfmt --check fails:"; cat "$work/err"; fail=1; continue
-  fi
-  if grep -Eq 'fuzzy|untranslated' "$work/err"; then
-    echo "po/man/$lang.po: behind the English page: $(cat "$work/err")"
-    { msgattrib --only-fuzzy --no-obsolete "$merged"; msgattrib --untranslated --no-obsolete "$merged"; } 2>/dev/null |
-      grep '^msgid "' | grep -v '^msgid ""$' | head -5 || true
-    fail=1
-  fi
-  if msgattrib --only-obsolete "$merged" 2>/dev/null | grep -q '^#~ msgid'; then
-    echo "po/man/$lang.po: holds paragraphs the English page no longer has:"
-    msgattrib --only-obsolete "$merged" | grep '^#~ msgid' | head -5
-    fail=1
-  fi
+  check_merged "po/man/$lang.po" "$work/po/man/$lang.po" "behind the English page" \
+    "paragraphs the English page no longer has" || fail=1
 done
 [ "$fail" -eq 0 ] && echo "manual page translations complete: $languages"
 exit "$fail"
