@@ -503,8 +503,11 @@ FillStats LoadPages::ClearPage(const FillHooks& hooks) {
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
 
     m_loopSoundStarted = 0;
-    // The visited mask: 1 not yet visited, 225 visited.
-    m_lpDibWork.assign(count, 1);
+    // The visited mask: 1 not yet visited, 225 visited. The sweep's own, not
+    // the work buffer: a message handled between frames may print, and
+    // printing writes the work buffer where it is, which would let the
+    // sweep take every pixel again and overrun its queue.
+    m_sweepMask.assign(count, 1);
     if (hooks.sound) hooks.sound->PlayWave(kClearStartWave);
     PacingStart(hooks.clock);
 
@@ -515,23 +518,23 @@ FillStats LoadPages::ClearPage(const FillHooks& hooks) {
     flood::PointQueue& queue = *m_fillQueue;
     queue.reset(count + 1, flood::pack(seed_x, seed_y));
     m_changedPivot = seed_x;
-    const uint8_t* const layer = m_lpDib.data();
-    const uint8_t* const mask = m_lpDibWork.data();
+    uint8_t* const layer = m_lpDib.data();
+    uint8_t* const mask = m_sweepMask.data();
     for (;;) {
         // 6: a frame each time the sweep has moved six diagonal steps on, so
         // the blank diamond grows evenly whatever the picture.
         const size_t tail = queue.tail;
         stats.taken += static_cast<uint32_t>(
-            flood::sweep_steps(queue, m_lpDib.data(), m_lpDibWork.data(), width, height, cx, cy, fx + fy + 6));
+            flood::sweep_steps(queue, layer, mask, width, height, cx, cy, fx + fy + 6));
         NoteFilled(tail, true);
         fx = cx;
         fy = cy;
         ++stats.frames;
         FrameTick(hooks, kClearLoopWave);
         if (hooks.pump) hooks.pump->PumpOne();
-        // A message that loaded another page (or took the work buffer for
-        // printing) took the sweep's buffers away; or the program is ending.
-        if (queue.empty() || m_lpDib.data() != layer || m_lpDibWork.data() != mask) break;
+        // A message that loaded another page took the layer away; or the
+        // program is ending.
+        if (queue.empty() || m_lpDib.data() != layer) break;
         if (hooks.pump && hooks.pump->StopRequested()) break;
     }
     stats.stopped = !queue.empty();

@@ -243,6 +243,7 @@ private:
     MYBITMAPINFO m_bmp;
     std::vector<uint8_t> m_lpDib;
     std::vector<uint8_t> m_lpDibWork;
+    std::vector<uint8_t> m_sweepMask;  // Clear's visited pixels
     std::vector<uint8_t> m_lpDibPrint;
     int m_width = 0;
     int m_height = 0;

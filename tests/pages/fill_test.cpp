@@ -550,6 +550,9 @@ TEST(Fills, MessagesDispatchedDuringAFillCannotPullTheBuffersAway) {
              m.store->LoadCOLFrom(source, "other");
          }},
         {"clear loses its work buffer", true, [](Meddler& m) { m.store->work_buffer() = std::vector<uint8_t>(3); }},
+        // As printing does: the work buffer written where it is.
+        {"clear's work buffer written over", true,
+         [](Meddler& m) { std::fill(m.store->work_buffer().begin(), m.store->work_buffer().end(), 0); }},
     };
     for (const Case& c : cases) {
         LoadPages store;
@@ -565,6 +568,8 @@ TEST(Fills, MessagesDispatchedDuringAFillCannotPullTheBuffersAway) {
         EXPECT_GE(pump.calls, 10) << c.name;
         EXPECT_EQ(pump.nested.taken, 0u) << c.name << ": no fill inside a fill";
         EXPECT_GT(stats.taken, 0u) << c.name;
+        // Each pixel taken once at most (and the seed once more).
+        EXPECT_LE(stats.taken, 300u * 200u + 1u) << c.name;
     }
 }
 
@@ -622,6 +627,8 @@ TEST(ClearPage, SweepsTheWholePageInAGrowingDiamond) {
     ASSERT_EQ(expected.frames.size(), 117u);
     ASSERT_EQ(expected.first_frame_after, 74u);
 
+    // What a print left in the work buffer: the sweep keeps its own mask.
+    store.work_buffer().assign(1000, 7);
     Recorder r;
     VirtualClock clock(0, 1);
     r.store = &store;
@@ -635,7 +642,7 @@ TEST(ClearPage, SweepsTheWholePageInAGrowingDiamond) {
     for (size_t i = 0; i < r.frames.size(); ++i) ASSERT_TRUE(r.frames[i] == expected.frames[i]) << "frame " << i;
     const auto after = pixels_of(store);
     for (size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i], before[i] == 0 ? 0 : 225) << i;
-    ASSERT_EQ(store.work_buffer().size(), after.size()) << "the mask stays allocated";
+    EXPECT_EQ(store.work_buffer(), std::vector<uint8_t>(1000, 7)) << "the work buffer is the print's alone";
     // Sounds: 37 at once, 36 looped from the first frame past 450 ms, stopped.
     const auto sounds = r.sounds();
     EXPECT_EQ(sounds, (std::vector<std::string>{"play 37", "loop 36", "stop"}));
