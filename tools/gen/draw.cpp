@@ -66,12 +66,16 @@ PangoLayout* make_layout(cairo_t* cr, const std::string& text, double px, Weight
 }
 }  // namespace
 
-double text_width(cairo_t* cr, const std::string& text, double px, Weight weight) {
+TextExtents text_extents(cairo_t* cr, const std::string& text, double px, Weight weight) {
     PangoLayout* layout = make_layout(cr, text, px, weight);
     PangoRectangle ink, logical;
     pango_layout_get_pixel_extents(layout, &ink, &logical);
     g_object_unref(layout);
-    return logical.width;
+    return {static_cast<double>(ink.height), static_cast<double>(logical.width)};
+}
+
+double text_width(cairo_t* cr, const std::string& text, double px, Weight weight) {
+    return text_extents(cr, text, px, weight).logical_width;
 }
 
 double text_centered(cairo_t* cr, const std::string& text, double cx, double cy, double px, uint32_t rgb, Weight weight,

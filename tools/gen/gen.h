@@ -73,6 +73,12 @@ enum class Weight { Regular, Bold };
 double text_centered(cairo_t* cr, const std::string& text, double cx, double cy, double px, uint32_t rgb,
                      Weight weight = Weight::Bold, uint32_t outline = 0xFFFFFFFF, double outline_width = 0);
 double text_width(cairo_t* cr, const std::string& text, double px, Weight weight = Weight::Bold);
+// The ink and logical extents (pixels) of one line of that text.
+struct TextExtents {
+    double ink_height = 0;
+    double logical_width = 0;
+};
+TextExtents text_extents(cairo_t* cr, const std::string& text, double px, Weight weight);
 // A crayon lying along the direction `angle` (radians, 0 = tip to the right).
 void crayon(cairo_t* cr, double x, double y, double length, double width, double angle, uint32_t body);
 // A candy button face: rounded, glossy, raised or pressed.

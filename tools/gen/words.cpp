@@ -1,6 +1,5 @@
 // Words drawn into pictures: chosen from a language's catalogue and fitted
 // to the box they have in the picture.
-#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,26 +42,6 @@ std::string Words::title(const std::string& english) const {
 
 namespace {
 
-struct Extents {
-    PangoRectangle ink;
-    PangoRectangle logical;
-};
-
-Extents measure(cairo_t* cr, const std::string& text, double px, Weight weight) {
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, "Andika");
-    pango_font_description_set_weight(desc, weight == Weight::Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_absolute_size(desc, px * PANGO_SCALE);
-    pango_layout_set_font_description(layout, desc);
-    pango_font_description_free(desc);
-    pango_layout_set_text(layout, text.c_str(), -1);
-    Extents e;
-    pango_layout_get_pixel_extents(layout, &e.ink, &e.logical);
-    g_object_unref(layout);
-    return e;
-}
-
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -79,8 +58,7 @@ std::optional<std::vector<std::string>> balanced_break(cairo_t* cr, const std::s
     for (size_t at = line.find(' '); at != std::string::npos; at = line.find(' ', at + 1)) {
         std::vector<std::string> halves = {line.substr(0, at), line.substr(at + 1)};
         if (halves[0].empty() || halves[1].empty()) continue;
-        const double w = std::max(measure(cr, halves[0], px, weight).logical.width,
-                                  measure(cr, halves[1], px, weight).logical.width);
+        const double w = std::max(text_width(cr, halves[0], px, weight), text_width(cr, halves[1], px, weight));
         if (!best || w < best_width) {
             best = std::move(halves);
             best_width = w;
@@ -113,11 +91,11 @@ std::optional<PlacedText> fit_text(cairo_t* cr, const std::string& text, const T
             double half_width = 0, top = 0, bottom = 0;
             const double n = static_cast<double>(lines.size());
             for (size_t i = 0; i < lines.size(); ++i) {
-                const Extents e = measure(cr, lines[i], px, style.weight);
+                const TextExtents e = text_extents(cr, lines[i], px, style.weight);
                 const double centre = (static_cast<double>(i) - (n - 1) / 2) * pitch;
-                half_width = std::max(half_width, e.logical.width / 2.0 + pad);
-                top = std::min(top, centre - e.ink.height / 2.0 - pad);
-                bottom = std::max(bottom, centre + e.ink.height / 2.0 + pad);
+                half_width = std::max(half_width, e.logical_width / 2.0 + pad);
+                top = std::min(top, centre - e.ink_height / 2.0 - pad);
+                bottom = std::max(bottom, centre + e.ink_height / 2.0 + pad);
             }
             if (2 * half_width > box.w || bottom - top > box.h) continue;
             // At the anchor when the text fits there, else as near it as the box allows.
