@@ -50,6 +50,24 @@ constexpr Switch kSwitches[] = {
     {"--no-print", SettingKey::Print, "off"},      {"--no-quit", SettingKey::Quit, "off"},
 };
 
+// An option that takes a value, as "NAME VALUE" (the next argument, taken)
+// or "NAME=VALUE": not `given` when argv[i] is another option; no value when
+// NAME is the last argument.
+struct OptionValue {
+    bool given = false;
+    std::optional<std::string> value;
+};
+OptionValue ValueOf(std::string_view name, int argc, const char* const* argv, int& i) {
+    const std::string_view arg = argv[i] ? argv[i] : "";
+    if (arg == name) {
+        if (i + 1 >= argc || !argv[i + 1]) return {true, std::nullopt};
+        return {true, std::string(argv[++i])};
+    }
+    if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=')
+        return {true, std::string(arg.substr(name.size() + 1))};
+    return {};
+}
+
 int Mistake(std::FILE* err, const std::string& what) {
     std::fprintf(err, "huepad-k: %s\nTry 'huepad-k --help' for more information.\n", what.c_str());
     return kExitUsage;
@@ -85,30 +103,17 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, std::FILE
             parsed.no_system_config = true;
             continue;
         }
-        if (arg == "--lang" || arg.starts_with("--lang=")) {
+        if (const OptionValue language = ValueOf("--lang", argc, argv, i); language.given) {
             // The value is checked with the settings: a wrong one is a line
             // on stderr and the language falls back, the program starts (an
             // empty one, a script's unset variable, is the desktop's).
-            std::string language;
-            if (arg == "--lang") {
-                if (i + 1 >= argc || !argv[i + 1]) return Mistake(err, "option '--lang' needs a language");
-                language = argv[++i];
-            } else {
-                language = std::string(arg.substr(7));
-            }
-            parsed.overrides.emplace_back(SettingKey::Language, language);
+            if (!language.value) return Mistake(err, "option '--lang' needs a language");
+            parsed.overrides.emplace_back(SettingKey::Language, *language.value);
             continue;
         }
-        if (arg == "--config" || arg.starts_with("--config=")) {
-            std::string file;
-            if (arg == "--config") {
-                if (i + 1 >= argc || !argv[i + 1]) return Mistake(err, "option '--config' needs a file name");
-                file = argv[++i];
-            } else {
-                file = std::string(arg.substr(9));
-            }
-            if (file.empty()) return Mistake(err, "option '--config' needs a file name");
-            parsed.config_file = file;
+        if (const OptionValue file = ValueOf("--config", argc, argv, i); file.given) {
+            if (!file.value || file.value->empty()) return Mistake(err, "option '--config' needs a file name");
+            parsed.config_file = *file.value;
             continue;
         }
         if (arg.starts_with("-")) return Mistake(err, "unknown option '" + std::string(arg) + "'");
