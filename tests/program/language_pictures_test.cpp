@@ -161,16 +161,10 @@ TEST_F(LanguagePicturesTest, TheProgramGreetsInTheChosenLanguage) {
     ASSERT_EQ(LoadTranslations({kLocale}, {"de"}), "de");
     Start();
     const Bitmap german = testing::ExpectedIntroScreen();
-    int differ = 0;
-    for (int y = 0; y < 768; ++y)
-        for (int x = 0; x < 1024; ++x) differ += screen().screen_pixel(x, y) != german.pixel(x, y);
-    EXPECT_EQ(differ, 0) << "the German intro screen";
+    EXPECT_EQ(Compare(0, 0, german, 0, 0, 1024, 768).count, 0) << "the German intro screen";
     ResetTranslations();
     const Bitmap english = testing::ExpectedIntroScreen();
-    int from_english = 0;
-    for (int y = 0; y < 768; ++y)
-        for (int x = 0; x < 1024; ++x) from_english += screen().screen_pixel(x, y) != english.pixel(x, y);
-    EXPECT_GT(from_english, 500) << "the greeting is not in German";
+    EXPECT_GT(Compare(0, 0, english, 0, 0, 1024, 768).count, 500) << "the greeting is not in German";
 }
 
 // The colour of pixel (x, y) of a title page file's picture, and its size.
