@@ -524,8 +524,8 @@ FillStats LoadPages::ClearPage(const FillHooks& hooks) {
         // 6: a frame each time the sweep has moved six diagonal steps on, so
         // the blank diamond grows evenly whatever the picture.
         const size_t tail = queue.tail;
-        stats.taken += static_cast<uint32_t>(
-            flood::sweep_steps(queue, layer, mask, width, height, cx, cy, fx + fy + 6));
+        stats.taken +=
+            static_cast<uint32_t>(flood::sweep_steps(queue, layer, mask, width, height, cx, cy, fx + fy + 6));
         NoteFilled(tail, true);
         fx = cx;
         fy = cy;

@@ -688,8 +688,7 @@ private:
             m_frame_damage.to_rects(m_frame_rects, ScreenDamage::Bands::Loose);
             render_with_renderer(m_frame_rects);
         } else {
-            m_frame_damage.to_rects(m_frame_rects, ScreenDamage::Bands::Tight);
-            render_framebuffer(m_frame_rects);
+            render_framebuffer();
         }
         m_frame_damage.clear();
     }
@@ -737,7 +736,7 @@ private:
     // whole-number factors, smooth otherwise) and centred, with the margins
     // painted from the margin art. The margins change only with the window's
     // size, the art or an expose; then the whole window is drawn again.
-    void render_framebuffer(const std::vector<Rect>& changed) {
+    void render_framebuffer() {
         SDL_Surface* target = SDL_GetWindowSurface(m_window);
         if (!target || !m_source) return;
         const ScreenPlacement place = place_screen(target->w, target->h);
@@ -752,13 +751,12 @@ private:
             whole_window = true;
         }
         m_frame_damage.to_rects(m_update_rects, ScreenDamage::Bands::Loose);
+        if (!m_scaler || m_scaler->placement().shown != place.shown || m_scaler->placement().filter != place.filter) {
+            m_scaler.emplace(place);
+        }
         if (m_presenter) {
             // The margins from the window's own pixels; the screen, shared
             // with the server, put there (and scaled) by the server.
-            if (!m_scaler || m_scaler->placement().shown != place.shown ||
-                m_scaler->placement().filter != place.filter) {
-                m_scaler.emplace(place);
-            }
             if (whole_window && margins) {
                 const Rect& s = place.shown;
                 const SDL_Rect around[] = {{0, 0, target->w, s.top},
@@ -776,6 +774,8 @@ private:
         // scaled in (tight rectangles: the work goes by the pixel); then the
         // display is sent the window pixels of the loose ones (few requests;
         // what they hold beyond the change is already right).
+        m_frame_damage.to_rects(m_frame_rects, ScreenDamage::Bands::Tight);
+        const std::vector<Rect>& changed = m_frame_rects;
         m_shown_rects.clear();
         if (place.filter == ScaleFilter::Copy) {
             const Rect whole{0, 0, kScreenWidth, kScreenHeight};
@@ -789,10 +789,6 @@ private:
                     {place.shown.left + part.left, place.shown.top + part.top, part.width(), part.height()});
             }
         } else {
-            if (!m_scaler || m_scaler->placement().shown != place.shown ||
-                m_scaler->placement().filter != place.filter) {
-                m_scaler.emplace(place);
-            }
             if (whole_window) {
                 scale_into(target, place.shown);
             } else if (target->format->format == m_source->format->format) {
@@ -826,8 +822,8 @@ private:
         const Rect& shown = m_scaler->placement().shown;
         if (target->format->format == m_source->format->format) {
             if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-            m_scaler->scale(m_frame, kScreenWidth, static_cast<uint32_t*>(target->pixels), target->pitch / 4,
-                            {0, 0}, part);
+            m_scaler->scale(m_frame, kScreenWidth, static_cast<uint32_t*>(target->pixels), target->pitch / 4, {0, 0},
+                            part);
             if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
             return;
         }
@@ -837,8 +833,8 @@ private:
                 SDL_CreateRGBSurfaceWithFormat(0, shown.width(), shown.height(), 32, m_source->format->format);
             if (!m_stretched) return;
         }
-        m_scaler->scale(m_frame, kScreenWidth, static_cast<uint32_t*>(m_stretched->pixels),
-                        m_stretched->pitch / 4, {shown.left, shown.top}, part);
+        m_scaler->scale(m_frame, kScreenWidth, static_cast<uint32_t*>(m_stretched->pixels), m_stretched->pitch / 4,
+                        {shown.left, shown.top}, part);
         SDL_Rect src{part.left - shown.left, part.top - shown.top, part.width(), part.height()};
         SDL_Rect dst{part.left, part.top, part.width(), part.height()};
         SDL_BlitSurface(m_stretched, &src, target, &dst);

@@ -125,7 +125,6 @@ std::unique_ptr<X11Presenter> X11Presenter::create(SDL_Window* window) {
     parts->pixmap = XCreatePixmap(display, parts->window, kScreenWidth, kScreenHeight, 24);
     parts->gc = XCreateGC(display, parts->pixmap, 0, nullptr);
     parts->window_gc = XCreateGC(display, parts->window, 0, nullptr);
-    std::memset(parts->shm.shmaddr, 0, bytes);
     XRenderPictureAttributes clamped{};
     clamped.repeat = RepeatPad;
     parts->screen = XRenderCreatePicture(display, parts->pixmap, format, CPRepeat, &clamped);

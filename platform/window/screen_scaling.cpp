@@ -227,8 +227,8 @@ void ScreenScaler::scale_changed(const uint32_t* screen, int32_t screen_stride, 
         for (int k = 1; k < n; ++k) {
             for (int j = k; j > 0 && ranges[j] < ranges[j - 1]; --j) std::swap(ranges[j], ranges[j - 1]);
         }
-        uint32_t* out_row = display + static_cast<ptrdiff_t>(shown.top + row - origin.y) * display_stride +
-                            (shown.left - origin.x);
+        uint32_t* out_row =
+            display + static_cast<ptrdiff_t>(shown.top + row - origin.y) * display_stride + (shown.left - origin.x);
         // Overlapping or touching ranges are scaled as one.
         int32_t from = ranges[0].first;
         int32_t to = ranges[0].second;

@@ -97,8 +97,7 @@ private:
     static std::pair<int32_t, int32_t> span(const std::vector<Tap>& taps, int32_t from, int32_t to);
     // Display row `row` (from the top of the shown screen), display columns
     // [x0, x1) of it (from its left), into `out`.
-    void scale_row(const uint32_t* screen, int32_t screen_stride, int32_t row, int32_t x0, int32_t x1,
-                   uint32_t* out);
+    void scale_row(const uint32_t* screen, int32_t screen_stride, int32_t row, int32_t x0, int32_t x1, uint32_t* out);
     // Display columns [x0, x1) from a row of screen columns that starts at
     // screen column `first_column`.
     void blend_row(const uint32_t* row, int32_t first_column, int32_t x0, int32_t x1, uint32_t* out);
