@@ -6,7 +6,6 @@
 // VirtualClock and recording fakes; the resources generator hands in nothing.
 // All calls come from the UI thread, inside the fill, in the order the fill
 // makes them.
-#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -16,8 +15,9 @@ namespace huepad {
 
 // Draws the page now (not "invalidate and repaint later"): the program's
 // implementation is PaintPage on the main window, which calls
-// LoadPages::PaintDib with the window's surface. PaintFrame is called once
-// per frame, PaintPage once more when the fill ends.
+// LoadPages::PaintDib with the window's surface. PaintFrame is called for
+// each frame that is the latest at its moment (see FillHooks), PaintPage once
+// more when the fill ends.
 class PagePainter {
 public:
     virtual ~PagePainter() = default;
@@ -45,7 +45,15 @@ public:
     // (from any thread) by whatever makes a message pending. Given one,
     // FillAt reads it after every pixel and calls PumpOne only when it is up
     // or a frame was drawn; nullptr: PumpOne after every pixel.
-    virtual const std::atomic<bool>* PendingFlag() { return nullptr; }
+    virtual const WakeFlag* PendingFlag() { return nullptr; }
+    // Called when a frame comes in the same tick as the one before: sleeps
+    // until `clock` reads `earliest_ms`, and may sleep on while a frame
+    // drawn would not reach the display yet and nothing is pending, up to
+    // `latest_ms`. Returns the clock's reading when it woke.
+    virtual uint32_t WaitForFrame(Clock& clock, uint32_t earliest_ms, uint32_t latest_ms) {
+        (void)latest_ms;
+        return clock.wait_until_ms(earliest_ms);
+    }
 };
 
 // The sound effects by their wave numbers (1-34 fill starts, 35 click-fill
@@ -78,9 +86,15 @@ constexpr int kClearStartWave = 37;
 //
 // The clock is read at the start of a fill and at each frame (a tick count
 // read between frames would be seen by nobody). At a frame in the same tick
-// as the one before, the fill waits for the next tick with
-// Clock::wait_until_ms: the system clock sleeps until it begins, a
-// VirtualClock jumps there (or, with a step per read, is read until then).
+// as the one before, the fill waits for the next tick through
+// MessagePump::WaitForFrame (Clock::wait_until_ms without a pump): the system
+// clock sleeps until it begins, a VirtualClock jumps there (or, with a step
+// per read, is read until then). When the wait ends ticks later (the pump
+// slept on to the display's next frame, or the system woke the thread late),
+// the frames of the ticks in between follow at once, one tick each, without
+// reading the clock, and only the last of them is painted; each is still
+// followed by a look at the messages. A frame whose own work ran past its
+// tick is not made up for: the next one comes a tick after it.
 struct FillHooks {
     Clock* clock = nullptr;
     PagePainter* painter = nullptr;

@@ -79,7 +79,7 @@ namespace {
 // The flood loop of fill_steps; with Watch, *stop is read after every point.
 template <bool Watch>
 size_t fill_run(PointQueue& queue, uint8_t* dib, int width, size_t budget, uint8_t code,
-                const std::atomic<bool>* stop) {
+                const WakeFlag* stop) {
     uint32_t* const items = queue.items.get();
     uint8_t* const map = queue.map.get() + width;
     // Rows run bottom-up: the pixel above is one row on.
@@ -119,7 +119,7 @@ size_t fill_run(PointQueue& queue, uint8_t* dib, int width, size_t budget, uint8
                 items[tail++] = i + 1;
             }
             if constexpr (Watch) {
-                if (stop->load(std::memory_order_relaxed)) [[unlikely]] {
+                if (stop->up()) [[unlikely]] {
                     queue.head = head;
                     queue.tail = tail;
                     return head - start;
@@ -135,7 +135,7 @@ size_t fill_run(PointQueue& queue, uint8_t* dib, int width, size_t budget, uint8
 }  // namespace
 
 size_t fill_steps(PointQueue& queue, uint8_t* dib, int width, int height, uint8_t code, size_t budget,
-                  const std::atomic<bool>* stop) {
+                  const WakeFlag* stop) {
     if (!queue.map_ready) [[unlikely]] {
         make_fill_map(queue, dib, width, height, code);
     } else if (queue.map_dib != dib || queue.map_code != code || queue.map_width != width || queue.map_height != height)

@@ -3,11 +3,12 @@
 // bottom-up, stride = width), with no clock, drawing or messages: LoadPages
 // drives these and does the pacing around them. Page points are packed as
 // y << 16 | x (both below 8192); y counts from the top row.
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "util/wake_flag.h"
 
 namespace huepad::flood {
 
@@ -48,7 +49,7 @@ struct PointQueue {
 // latest). The page holds exactly that state whenever it returns; between
 // the calls of one fill (from one reset on) nothing else may change the page.
 size_t fill_steps(PointQueue& queue, uint8_t* dib, int width, int height, uint8_t code, size_t budget,
-                  const std::atomic<bool>* stop = nullptr);
+                  const WakeFlag* stop = nullptr);
 
 // The same region as fill_steps run to the end from a queue holding only
 // (x, y), flooded scan line by scan line: the same pixels end up with the

@@ -348,25 +348,47 @@ void LoadPages::PacingStart(Clock* clock) {
     m_loopSoundStarted = 0;
     m_nowTick = clock ? clock->now_ms() : 0;
     m_lastFrameTick = m_nowTick;
+    m_sleptTo = m_nowTick;
     // 450 ms: about the length of a start sound; a fill still running then
     // gets the looped sound instead of silence.
     m_loopSoundDeadline = m_lastFrameTick + 450;
 }
 
 void LoadPages::FrameTick(const FillHooks& hooks, int loop_wave) {
+    bool latest = true;
     if (hooks.clock) {
         // At most one frame per tick: wait for the tick count to move on,
         // asleep until the next tick begins rather than reading the clock
         // round and round.
-        m_nowTick = hooks.clock->now_ms();
-        if (m_nowTick == m_lastFrameTick) m_nowTick = hooks.clock->wait_until_ms(m_lastFrameTick + 1);
-        m_lastFrameTick = m_nowTick;
-        if (m_loopSoundStarted == 0 && static_cast<int32_t>(m_nowTick - m_loopSoundDeadline) > 0) {
+        const uint32_t next = m_lastFrameTick + 1;
+        if (static_cast<int32_t>(m_sleptTo - next) >= 0) {
+            // A tick the last wait slept through.
+            m_lastFrameTick = next;
+            latest = next == m_sleptTo;
+        } else {
+            m_nowTick = hooks.clock->now_ms();
+            if (m_nowTick == m_lastFrameTick) {
+                // 4: the longest a wait may put frames off (a fill's end
+                // shows at most that late), which still spares three in
+                // four of its wake-ups; the loop sound starts on its tick.
+                uint32_t until = next + 4;
+                if (m_loopSoundStarted == 0 && static_cast<int32_t>(until - (m_loopSoundDeadline + 1)) > 0)
+                    until = m_loopSoundDeadline + 1;
+                m_nowTick =
+                    hooks.pump ? hooks.pump->WaitForFrame(*hooks.clock, next, until) : hooks.clock->wait_until_ms(next);
+                m_sleptTo = m_nowTick;
+                m_lastFrameTick = next;
+                latest = next == m_nowTick;
+            } else {
+                m_lastFrameTick = m_nowTick;
+            }
+        }
+        if (m_loopSoundStarted == 0 && static_cast<int32_t>(m_lastFrameTick - m_loopSoundDeadline) > 0) {
             if (hooks.sound) hooks.sound->LoopWave(loop_wave);
             m_loopSoundStarted = 1;
         }
     }
-    if (hooks.painter) hooks.painter->PaintFrame();
+    if (latest && hooks.painter) hooks.painter->PaintFrame();
 }
 
 void LoadPages::ForgetChangedRows() {
@@ -468,7 +490,7 @@ FillStats LoadPages::FillAt(const FillHooks& hooks, int32_t x, int32_t y, int co
         // the pump's flag the flood runs on to the next frame while it stays
         // down and stops after the pixel at which it rose; without it, one
         // pixel at a time with a look at the queue after each.
-        const std::atomic<bool>* const pending = hooks.pump ? hooks.pump->PendingFlag() : nullptr;
+        const WakeFlag* const pending = hooks.pump ? hooks.pump->PendingFlag() : nullptr;
         while (!queue.empty() && m_lpDib.data() == layer) {
             const size_t budget = hooks.pump && !pending ? 1 : kPixelsPerFrame - counter;
             const size_t tail = queue.tail;

@@ -263,6 +263,7 @@ private:
     // Pacing state shared by the two fills; set afresh at each fill's start.
     uint32_t m_nowTick = 0;
     uint32_t m_lastFrameTick = 0;
+    uint32_t m_sleptTo = 0;  // the frames of ticks up to this one follow without a wait
     uint32_t m_loopSoundDeadline = 0;
     uint32_t m_loopSoundStarted = 0;
 

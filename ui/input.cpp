@@ -43,7 +43,13 @@ public:
         return true;
     }
     bool StopRequested() override { return ExitRequested(); }
-    const std::atomic<bool>* PendingFlag() override { return window_system().pending_flag(); }
+    const WakeFlag* PendingFlag() override { return window_system().pending_flag(); }
+    uint32_t WaitForFrame(Clock& clock, uint32_t earliest_ms, uint32_t latest_ms) override {
+        // The window layer keeps time on the program's clock, which the
+        // fills are given too.
+        (void)clock;
+        return window_system().wait_for_frame(earliest_ms, latest_ms);
+    }
 };
 
 class EffectPlayer final : public FillSoundPlayer {

@@ -2,8 +2,9 @@
 // The program's one millisecond clock. Fills pace themselves on it, the log
 // stamps its lines with it, the random seed comes from it. The real clock
 // counts from system start; tests hand in a VirtualClock and move it by hand.
-#include <atomic>
 #include <cstdint>
+
+#include "util/wake_flag.h"
 
 namespace huepad {
 
@@ -21,6 +22,13 @@ public:
         while (static_cast<int32_t>(t - deadline_ms) < 0) t = now_ms();
         return t;
     }
+    // As wait_until_ms, but returns as soon as `flag` is up (at once when
+    // it is up already), with the clock's reading then.
+    virtual uint32_t wait_until_ms_or(uint32_t deadline_ms, const WakeFlag& flag) {
+        uint32_t t = now_ms();
+        while (!flag.up() && static_cast<int32_t>(t - deadline_ms) < 0) t = now_ms();
+        return t;
+    }
 };
 
 // Milliseconds since the system started (CLOCK_MONOTONIC).
@@ -30,6 +38,7 @@ public:
     // Sleeps until the deadline (absolute, so an early wake-up or a signal
     // only sleeps again for what is left), keeping the core free.
     uint32_t wait_until_ms(uint32_t deadline_ms) override;
+    uint32_t wait_until_ms_or(uint32_t deadline_ms, const WakeFlag& flag) override;
 };
 
 // A clock that only moves when told to. Optionally advances by a fixed step
@@ -53,6 +62,18 @@ public:
         }
         return Clock::wait_until_ms(deadline_ms);
     }
+    // Without a step per read, time jumps to the deadline or to the first
+    // alarm before it, whichever comes first: an alarm is what raises a flag
+    // in virtual time.
+    uint32_t wait_until_ms_or(uint32_t deadline_ms, const WakeFlag& flag) override {
+        if (m_step != 0) return Clock::wait_until_ms_or(deadline_ms, flag);
+        if (flag.up()) return m_now;
+        uint32_t until = deadline_ms;
+        for (const Alarm& a : m_alarms)
+            if (a.flag && static_cast<int32_t>(a.due - until) < 0) until = a.due;
+        if (static_cast<int32_t>(until - m_now) > 0) moved(until - m_now);
+        return m_now;
+    }
     void advance_ms(uint32_t ms) { moved(ms); }
     void set_ms(uint32_t ms) { moved(ms - m_now); }
     void set_step_per_read(uint32_t ms) { m_step = ms; }
@@ -61,7 +82,7 @@ public:
     // Raises `flag` once the clock reaches `due_ms` (one alarm per `slot`; a
     // new one replaces it). Time that passes without a read still rings it.
     static constexpr int kAlarmSlots = 2;
-    void set_alarm(uint32_t due_ms, std::atomic<bool>* flag, int slot = 0) {
+    void set_alarm(uint32_t due_ms, WakeFlag* flag, int slot = 0) {
         m_alarms[slot] = {due_ms, flag};
         moved(0);
     }
@@ -71,7 +92,7 @@ private:
         m_now += ms;
         for (Alarm& a : m_alarms) {
             if (a.flag && static_cast<int32_t>(m_now - a.due) >= 0) {
-                a.flag->store(true, std::memory_order_release);
+                a.flag->raise();
                 a.flag = nullptr;
             }
         }
@@ -79,7 +100,7 @@ private:
 
     struct Alarm {
         uint32_t due = 0;
-        std::atomic<bool>* flag = nullptr;
+        WakeFlag* flag = nullptr;
     };
     uint32_t m_now;
     uint32_t m_step;

@@ -128,7 +128,8 @@ public:
         return taken;
     }
     bool present_due(uint32_t now_ms) override { return m_inner->present_due(now_ms); }
-    bool set_wake_flag(std::atomic<bool>* flag) override { return m_inner->set_wake_flag(flag); }
+    uint32_t next_present_ms(uint32_t now_ms) override { return m_inner->next_present_ms(now_ms); }
+    bool set_wake_flag(WakeFlag* flag) override { return m_inner->set_wake_flag(flag); }
     void wake_at(uint32_t due_ms) override { m_inner->wake_at(due_ms); }
     void set_cursor(const Cursor& cursor) override { m_inner->set_cursor(cursor); }
 
@@ -194,7 +195,10 @@ void FillOrClear(benchmark::State& state, bool clear) {
             ws->dispatch_message(m);
             return true;
         }
-        const std::atomic<bool>* PendingFlag() override { return ws->pending_flag(); }
+        const WakeFlag* PendingFlag() override { return ws->pending_flag(); }
+        uint32_t WaitForFrame(Clock&, uint32_t earliest_ms, uint32_t latest_ms) override {
+            return ws->wait_for_frame(earliest_ms, latest_ms);
+        }
     } pump;
     pump.ws = &ws;
     FillHooks hooks;

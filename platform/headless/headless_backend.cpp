@@ -183,6 +183,12 @@ bool HeadlessBackend::present_due(uint32_t now_ms) {
     return false;
 }
 
+uint32_t HeadlessBackend::next_present_ms(uint32_t now_ms) {
+    if (m_frame_interval == 0 || !m_frame_taken) return now_ms;
+    const uint32_t next = m_last_frame_ms + m_frame_interval;
+    return static_cast<int32_t>(next - now_ms) > 0 ? next : now_ms;
+}
+
 bool HeadlessBackend::present(const SurfaceView& screen, const ScreenDamage& changed, bool force) {
     if (m_frame_interval != 0) {
         const uint32_t now = GetClock().now_ms();
@@ -198,7 +204,7 @@ bool HeadlessBackend::present(const SurfaceView& screen, const ScreenDamage& cha
 
 void HeadlessBackend::set_cursor(const Cursor& cursor) { m_cursor = cursor; }
 
-bool HeadlessBackend::set_wake_flag(std::atomic<bool>* flag) {
+bool HeadlessBackend::set_wake_flag(WakeFlag* flag) {
     if (!m_wake_support || m_time != HeadlessTime::Virtual) return false;
     m_wake = flag;
     return true;

@@ -97,15 +97,16 @@ public:
     void sleep_ms(uint32_t ms) override;
     bool present(const SurfaceView& screen, const ScreenDamage& changed, bool force) override;
     bool present_due(uint32_t now_ms) override;
+    uint32_t next_present_ms(uint32_t now_ms) override;
     void set_cursor(const Cursor& cursor) override;
-    bool set_wake_flag(std::atomic<bool>* flag) override;
+    bool set_wake_flag(WakeFlag* flag) override;
     void wake_at(uint32_t due_ms) override;
 
 private:
     void push(InputEvent e) {
         e.time = m_clock.now_ms();
         m_pending.push_back(e);
-        if (m_wake) m_wake->store(true, std::memory_order_release);
+        if (m_wake) m_wake->raise();
     }
 
     VirtualClock m_clock;
@@ -115,7 +116,7 @@ private:
     FrameObserver m_frame_observer;
     bool m_auto_advance = false;
     bool m_wake_support = false;
-    std::atomic<bool>* m_wake = nullptr;
+    WakeFlag* m_wake = nullptr;
     uint32_t m_frame_interval = 0;
     uint32_t m_last_frame_ms = 0;
     bool m_frame_taken = false;

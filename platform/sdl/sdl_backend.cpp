@@ -116,7 +116,7 @@ public:
     WakeAlarm(const WakeAlarm&) = delete;
     WakeAlarm& operator=(const WakeAlarm&) = delete;
 
-    void set_flag(std::atomic<bool>* flag) { m_flag.store(flag, std::memory_order_release); }
+    void set_flag(WakeFlag* flag) { m_flag.store(flag, std::memory_order_release); }
 
     // Raise the flag once the clock reads `due_ms` (replacing the slot's
     // earlier time). Cheap when asked again for the same time.
@@ -169,15 +169,14 @@ private:
                     m_asked[k].store(0, std::memory_order_relaxed);
                 }
             }
-            if (std::atomic<bool>* flag = m_flag.load(std::memory_order_acquire))
-                flag->store(true, std::memory_order_release);
+            if (WakeFlag* flag = m_flag.load(std::memory_order_acquire)) flag->raise();
         }
     }
 
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::thread m_thread;
-    std::atomic<std::atomic<bool>*> m_flag{nullptr};
+    std::atomic<WakeFlag*> m_flag{nullptr};
     // Under m_mutex.
     uint32_t m_due[kSlots] = {};
     bool m_armed[kSlots] = {};
@@ -368,7 +367,16 @@ public:
         return false;
     }
 
-    bool set_wake_flag(std::atomic<bool>* flag) override {
+    uint32_t next_present_ms(uint32_t now_ms) override {
+        if (m_force_next.load(std::memory_order_relaxed)) return now_ms;
+        // Busy showing a frame: a guess, and the display thread raises the
+        // flag when it is free.
+        if (m_busy.load(std::memory_order_relaxed)) return now_ms + static_cast<uint32_t>(kPresentIntervalMs);
+        const uint32_t next = m_next_frame_ms.load(std::memory_order_relaxed);
+        return static_cast<int32_t>(next - now_ms) > 0 ? next : now_ms;
+    }
+
+    bool set_wake_flag(WakeFlag* flag) override {
         m_wake.store(flag, std::memory_order_release);
         m_alarm.set_flag(flag);
         return true;
@@ -442,8 +450,7 @@ public:
 private:
     // Tells the window layer something may be pending (any thread).
     void raise_wake() {
-        if (std::atomic<bool>* flag = m_wake.load(std::memory_order_acquire))
-            flag->store(true, std::memory_order_release);
+        if (WakeFlag* flag = m_wake.load(std::memory_order_acquire)) flag->raise();
     }
 
     // ---- UI thread side ----
@@ -1000,7 +1007,7 @@ private:
     std::atomic<bool> m_busy{false};
     std::atomic<uint32_t> m_next_frame_ms{0};
     std::atomic<uint32_t> m_wake_type{0};
-    std::atomic<std::atomic<bool>*> m_wake{nullptr};  // the layer's wake flag
+    std::atomic<WakeFlag*> m_wake{nullptr};  // the layer's wake flag
     WakeAlarm m_alarm;
     // Display thread only.
     SDL_Window* m_window = nullptr;

@@ -15,6 +15,7 @@
 #include "platform/window/screen_damage.h"
 #include "platform/window/screen_scaling.h"
 #include "util/surface.h"
+#include "util/wake_flag.h"
 
 namespace huepad {
 
@@ -106,6 +107,11 @@ public:
         (void)now_ms;
         return true;
     }
+    // The earliest clock time from which a paced present() could take a
+    // frame, as far as is known at `now_ms`: `now_ms` when it could now or
+    // the back end cannot tell. While the display is busy with a frame, a
+    // guess; a back end that raises the wake flag raises it when it is free.
+    virtual uint32_t next_present_ms(uint32_t now_ms) { return now_ms; }
 
     // The layer's wake flag (WindowSystem::pending_flag()): the back end
     // stores true into it, from any of its threads, whenever poll_events may
@@ -113,7 +119,7 @@ public:
     // true, or the time given to wake_at has come. Returns false when it
     // cannot; the layer then looks at the clock every time it checks the
     // queue. The flag outlives the back end.
-    virtual bool set_wake_flag(std::atomic<bool>* flag) {
+    virtual bool set_wake_flag(WakeFlag* flag) {
         (void)flag;
         return false;
     }

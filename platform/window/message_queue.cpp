@@ -195,13 +195,13 @@ void WindowSystemImpl::handle_event(WindowSystem& s, const InputEvent& e) {
 // in the back end, and leaves the flag down only when all was quiet, with
 // the back end asked to raise it at the next timer's time.
 bool WindowSystemImpl::quiet(WindowSystem& s) {
-    if (s.m_wake_supported && !s.m_wake.load(std::memory_order_relaxed) && s.m_damage.changes() == s.m_quiet_changes)
+    if (s.m_wake_supported && !s.m_wake.up() && s.m_damage.changes() == s.m_quiet_changes)
         [[likely]]
         return true;
     // Down first: whatever is raised from here on is seen by the next look,
     // and what was raised before is seen by this one (the raiser's own state,
     // such as its events, is published with the flag).
-    s.m_wake.exchange(false, std::memory_order_acquire);
+    s.m_wake.take();
     if (!full_look_quiet(s)) {
         s.note_pending();
         return false;

@@ -4,25 +4,27 @@
 
 #include <atomic>
 
+#include "util/wake_flag.h"
+
 namespace huepad {
 
 namespace {
 std::atomic<bool> g_termination{false};
-std::atomic<std::atomic<bool>*> g_wake{nullptr};
+std::atomic<WakeFlag*> g_wake{nullptr};
 static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may only touch lock-free atomics");
-static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free,
+static_assert(std::atomic<WakeFlag*>::is_always_lock_free,
               "a signal handler may only touch lock-free atomics");
 
 void raise_request() {
     g_termination.store(true, std::memory_order_relaxed);
-    if (std::atomic<bool>* wake = g_wake.load(std::memory_order_relaxed)) wake->store(true, std::memory_order_relaxed);
+    if (WakeFlag* wake = g_wake.load(std::memory_order_relaxed)) wake->raise();
 }
 
 extern "C" void on_termination_signal(int) { raise_request(); }
 }  // namespace
 
 void request_termination() { raise_request(); }
-void set_termination_wake_flag(std::atomic<bool>* flag) { g_wake.store(flag); }
+void set_termination_wake_flag(WakeFlag* flag) { g_wake.store(flag); }
 bool termination_requested() { return g_termination.load(std::memory_order_relaxed); }
 bool take_termination_request() {
     return g_termination.load(std::memory_order_relaxed) && g_termination.exchange(false);

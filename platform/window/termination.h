@@ -7,8 +7,9 @@
 // what it must and ends without asking.
 //
 // Threads: request_termination() may be called from any thread or a signal
-// handler (it only stores a lock-free flag); the rest is for the UI thread.
-#include <atomic>
+// handler (it only stores lock-free flags and wakes a sleeping UI thread);
+// the rest is for the UI thread.
+#include "util/wake_flag.h"
 
 namespace huepad {
 
@@ -16,7 +17,7 @@ void request_termination();
 // A flag that every request also raises (the window layer's wake flag, so
 // a fill that looks only at that flag still sees the request at once);
 // nullptr: none.
-void set_termination_wake_flag(std::atomic<bool>* flag);
+void set_termination_wake_flag(WakeFlag* flag);
 // Whether a request waits to be handed to the program's window.
 bool termination_requested();
 // Takes the waiting request (the window layer, when it posts WM_ENDSESSION).

@@ -165,6 +165,22 @@ SurfaceView WindowSystem::screen() { return SurfaceView{m_screen.data(), kScreen
 
 bool WindowSystem::frame_due() { return !m_display_open || m_backend->present_due(GetClock().now_ms()); }
 
+uint32_t WindowSystem::wait_for_frame(uint32_t earliest_ms, uint32_t latest_ms) {
+    Clock& clock = GetClock();
+    const auto before = [](uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) < 0; };
+    // Only a flag that rises for everything that may come can end a longer
+    // sleep in time; a look at a quiet queue takes it down.
+    if (!m_wake_supported || !m_display_open || !WindowSystemImpl::quiet(*this))
+        return clock.wait_until_ms(earliest_ms);
+    uint32_t until = m_backend->next_present_ms(earliest_ms);
+    if (before(latest_ms, until)) until = latest_ms;
+    for (const auto& t : m_timers)
+        if (before(t.next, until)) until = t.next;
+    if (!before(earliest_ms, until)) return clock.wait_until_ms(earliest_ms);
+    const uint32_t now = clock.wait_until_ms_or(until, m_wake);
+    return before(now, earliest_ms) ? clock.wait_until_ms(earliest_ms) : now;
+}
+
 void WindowSystem::present(bool force) {
     if (m_damage.empty() || !m_display_open) return;
     if (m_backend->present(screen(), m_damage, force)) m_damage.clear();

@@ -132,7 +132,7 @@ public:
     // every small step (a fill) may skip the look while it stays false.
     // nullptr when the back end cannot raise it (the layer then reads the
     // clock at each look).
-    const std::atomic<bool>* pending_flag() const { return m_wake_supported ? &m_wake : nullptr; }
+    const WakeFlag* pending_flag() const { return m_wake_supported ? &m_wake : nullptr; }
     // Posts WM_CHAR for a WM_KEYDOWN of a key that types a character.
     bool translate_message(const Message& msg);
     LResult dispatch_message(const Message& msg);
@@ -167,6 +167,14 @@ public:
     // (true without a display). Reads the clock once; a drawer that redraws
     // at every tick asks it to skip the ticks nobody would see.
     bool frame_due();
+    // For a drawer that paces itself on the clock (a fill's frames): sleeps
+    // until GetClock() reads `earliest_ms`, and on from there until a frame
+    // drawn would reach the display, no later than `latest_ms` and no later
+    // than the next timer, ending as soon as anything is pending (input, a
+    // paint, a posted message, a termination request, the display free
+    // again). Without a wake flag from the back end, or while anything is
+    // pending already, only until `earliest_ms`. Returns the clock's reading.
+    uint32_t wait_for_frame(uint32_t earliest_ms, uint32_t latest_ms);
     // Grows with every drawing on the screen: a drawer that compares it with
     // the value after its own last drawing learns whether anyone drew since.
     uint64_t screen_changes() const { return m_damage.changes(); }
@@ -217,12 +225,12 @@ private:
     // Cleared by a look that found the queue quiet; raised by anything that
     // may end that (see pending_flag()). With a back end that raises it, a
     // look while it is down and nothing was drawn since reads no clock.
-    std::atomic<bool> m_wake{true};
+    WakeFlag m_wake{true};
     bool m_wake_supported = false;
     uint64_t m_quiet_changes = 0;  // m_damage.changes() at the last quiet look
     uint32_t m_alarm_ms = 0;       // the timer deadline the back end was last asked to wake at
     bool m_alarm_set = false;
-    void note_pending() { m_wake.store(true, std::memory_order_relaxed); }
+    void note_pending() { m_wake.raise(); }
     std::vector<std::unique_ptr<Window>> m_top;        // bottom to top
     std::map<uint32_t, Window*> m_windows;             // live windows by handle
     std::vector<std::unique_ptr<Window>> m_graveyard;  // destroyed, freed at dispatch depth 0

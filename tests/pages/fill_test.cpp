@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -215,7 +216,7 @@ TEST(FillAt, FrameAfterEvery2501PixelsTaken) {
 struct FlagPump final : PagePainter, MessagePump {
     const LoadPages* store = nullptr;
     uint8_t code = 0;
-    std::atomic<bool> flag{false};
+    WakeFlag flag;
     bool offer_flag = true;
     int up_for = 0;
     bool raise_at_frames = false;
@@ -228,15 +229,19 @@ struct FlagPump final : PagePainter, MessagePump {
     }
     void PaintPage() override {
         ++frames;
-        if (raise_at_frames) flag = true;
+        if (raise_at_frames) flag.raise();
     }
     bool PumpOne() override {
         set_at_pump.push_back(set_now());
         if (up_for > 0) --up_for;
-        flag = up_for > 0;
+        if (up_for > 0) {
+            flag.raise();
+        } else {
+            flag.take();
+        }
         return false;
     }
-    const std::atomic<bool>* PendingFlag() override { return offer_flag ? &flag : nullptr; }
+    const WakeFlag* PendingFlag() override { return offer_flag ? &flag : nullptr; }
 };
 
 TEST(FillAt, WithAPendingFlagAMessageIsTakenAfterThePixelAtWhichItRose) {
@@ -264,7 +269,7 @@ TEST(FillAt, WithAPendingFlagAMessageIsTakenAfterThePixelAtWhichItRose) {
     // Up from the start and for 100 pixels: a look after each of the first
     // 100 pixels, in the same page states; then none until the next frame.
     FlagPump first;
-    first.flag = true;
+    first.flag.raise();
     first.up_for = 100;
     uint32_t first_taken = 0;
     run(first, first_taken);
@@ -377,6 +382,80 @@ TEST(Fills, WaitForTheNextTickWithADeadlineInsteadOfReadingTheClock) {
         ASSERT_EQ(painter.ticks.size(), stats.frames + 1) << c.name;
         for (size_t i = 1; i < stats.frames; ++i)
             EXPECT_LT(painter.ticks[i - 1], painter.ticks[i]) << c.name << " frame " << i;
+    }
+}
+
+// A pump that sleeps on past the tick asked for (the program's does while no
+// frame would reach the display): the frames of the ticks it slept through
+// follow at once and only the last is painted, so every page painted is the
+// page a fill waiting tick by tick painted at that same tick; each frame is
+// still followed by a look at the messages, the fill wakes about a fifth as
+// often, and it ends at most the longest sleep later.
+TEST(Fills, FramesOfTicksAPumpSleptThroughFollowAtOnceAndOnlyTheLastIsPainted) {
+    struct TickPump final : PagePainter, MessagePump {
+        VirtualClock* clock = nullptr;
+        const LoadPages* store = nullptr;
+        bool sleeps_on = false;
+        std::map<uint32_t, std::vector<uint8_t>> frames;  // tick -> page painted
+        std::vector<uint8_t> end_page;
+        uint32_t end_tick = 0;
+        int waits = 0;
+        int pumps = 0;
+        void PaintFrame() override { frames[clock->now_ms()] = pixels_of(*store); }
+        void PaintPage() override {
+            end_tick = clock->now_ms();
+            end_page = pixels_of(*store);
+        }
+        bool PumpOne() override {
+            ++pumps;
+            return false;
+        }
+        uint32_t WaitForFrame(Clock& c, uint32_t earliest_ms, uint32_t latest_ms) override {
+            ++waits;
+            EXPECT_LE(earliest_ms, latest_ms);
+            return c.wait_until_ms(sleeps_on ? latest_ms : earliest_ms);
+        }
+    };
+    struct Case {
+        const char* name;
+        bool clear;
+        uint32_t frames;
+    };
+    const Case cases[] = {{"click fill", false, 182}, {"clear", true, 116}};
+    for (const Case& c : cases) {
+        TickPump runs[2];
+        for (const bool sleeps_on : {false, true}) {
+            TickPump& pump = runs[sleeps_on];
+            VirtualClock clock(1000);
+            LoadPages store;
+            load_picture(store, std::vector<std::string>(540, std::string(844, '.')));
+            pump.clock = &clock;
+            pump.store = &store;
+            pump.sleeps_on = sleeps_on;
+            FillHooks hooks;
+            hooks.clock = &clock;
+            hooks.painter = &pump;
+            hooks.pump = &pump;
+            const FillStats stats = c.clear ? store.ClearPage(hooks) : store.FillAt(hooks, 422, 270, 7);
+            EXPECT_EQ(stats.frames, c.frames) << c.name;
+            if (c.clear) {
+                EXPECT_EQ(pump.pumps, static_cast<int>(c.frames)) << c.name << ": a look after every frame";
+            }
+        }
+        const TickPump& every = runs[0];
+        const TickPump& sleepy = runs[1];
+        EXPECT_EQ(every.frames.size(), c.frames) << c.name;
+        EXPECT_EQ(every.waits, static_cast<int>(c.frames)) << c.name;
+        EXPECT_LE(sleepy.waits, static_cast<int>(c.frames) / 5 + 1) << c.name;
+        EXPECT_GE(sleepy.pumps, every.pumps) << c.name;
+        EXPECT_LE(sleepy.frames.size(), c.frames / 5 + 1) << c.name;
+        for (const auto& [tick, page] : sleepy.frames) {
+            const auto same = every.frames.find(tick);
+            ASSERT_NE(same, every.frames.end()) << c.name << ": a frame at tick " << tick;
+            EXPECT_TRUE(page == same->second) << c.name << ": the page painted at tick " << tick;
+        }
+        EXPECT_TRUE(sleepy.end_page == every.end_page) << c.name;
+        EXPECT_LE(sleepy.end_tick, every.end_tick + 4) << c.name;
     }
 }
 

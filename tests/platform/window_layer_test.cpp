@@ -820,7 +820,7 @@ TEST_F(WakeLayerTest, LooksAtAQuietQueueReadNoClockAndEveryWayOfMakingAMessageRa
     Message m;
     for (int i = 0; i < 10000; ++i) ASSERT_FALSE(system->peek_message(m, {}, 0, 0, PeekRemove::Remove));
     EXPECT_EQ(backend->clock().reads(), reads);
-    EXPECT_FALSE(system->pending_flag()->load());
+    EXPECT_FALSE(system->pending_flag()->up());
 
     struct Case {
         const char* name;
@@ -847,7 +847,7 @@ TEST_F(WakeLayerTest, LooksAtAQuietQueueReadNoClockAndEveryWayOfMakingAMessageRa
     for (const Case& c : cases) {
         settle();
         c.make();
-        EXPECT_TRUE(system->pending_flag()->load()) << c.name;
+        EXPECT_TRUE(system->pending_flag()->up()) << c.name;
         bool seen = false;
         while (system->peek_message(m, {}, 0, 0, PeekRemove::Remove)) {
             seen = seen || m.message == c.message;
@@ -858,6 +858,58 @@ TEST_F(WakeLayerTest, LooksAtAQuietQueueReadNoClockAndEveryWayOfMakingAMessageRa
         system->kill_timer(main, 8);
         system->enable_window(main, true);
     }
+}
+
+// A fill's wait for its next tick sleeps on while a frame drawn would not
+// reach the display yet, but never past what it was given, past a timer's
+// time or while anything is pending; without the wake flag, or with no
+// display, only to the tick.
+TEST_F(WakeLayerTest, WaitForAFrameSleepsToTheDisplaysNextFrameUnlessSomethingComesFirst) {
+    const WindowHandle main = make_main();
+    backend->set_frame_interval(16);
+    clear_termination_request();
+    struct Case {
+        const char* name;
+        std::function<void()> before;  // after the frame was taken
+        uint32_t latest;               // ms after the wait begins
+        uint32_t woke;                 // likewise
+    };
+    const Case cases[] = {
+        {"nothing pending: the display's next frame", [] {}, 40, 16},
+        {"no later than asked", [] {}, 5, 5},
+        {"a timer's time first", [&] { system->set_timer(main, 3, 9); }, 40, 9},
+        {"a message posted: only to the tick", [&] { system->post_message(main, WM_USER + 1, 0, 0); }, 40, 1},
+        {"input waiting: only to the tick", [&] { backend->key_down('A'); }, 40, 1},
+        {"a drawing the display could take now: only to the tick",
+         [&] {
+             backend->clock().advance_ms(16);
+             system->invalidate(main, nullptr, false);
+             system->update_window(main);
+         },
+         40, 1},
+    };
+    for (const Case& c : cases) {
+        system->invalidate(main, nullptr, false);
+        settle();
+        system->present(true);  // a frame taken now: the next one 16 ms on
+        c.before();
+        const uint32_t start = backend->clock().now_ms();
+        EXPECT_EQ(system->wait_for_frame(start + 1, start + c.latest) - start, c.woke) << c.name;
+        system->kill_timer(main, 3);
+    }
+
+    // The back end cannot raise the flag: nothing would end a longer sleep.
+    auto plain = std::make_unique<HeadlessBackend>(1000);
+    plain->set_frame_interval(16);
+    HeadlessBackend* plain_backend = plain.get();
+    system.reset();
+    system = std::make_unique<WindowSystem>(std::move(plain));
+    backend = plain_backend;
+    make_main();
+    system->dispatch_pending();
+    system->present(true);
+    const uint32_t start = backend->clock().now_ms();
+    EXPECT_EQ(system->wait_for_frame(start + 1, start + 40), start + 1) << "without the wake flag";
 }
 
 TEST_F(LayerTest, ForegroundRequestRaisesRestoresAndEnables) {
