@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -398,7 +399,7 @@ void LoadPages::ForgetChangedRows() {
     m_changedBottom = 0;
 }
 
-void LoadPages::NoteFilled(size_t from, bool packed) {
+void LoadPages::NoteFilled(size_t from) {
     const flood::PointQueue& queue = *m_fillQueue;
     if (from >= queue.tail) return;
     if (m_changedLeft.size() != 2 * static_cast<size_t>(m_height)) ForgetChangedRows();
@@ -414,24 +415,47 @@ void LoadPages::NoteFilled(size_t from, bool packed) {
         top = std::min(top, y);
         bottom = std::max(bottom, y + 1);
     };
-    if (packed) {
-        for (size_t k = from; k < queue.tail; ++k) {
-            const uint32_t point = queue.items[k];
-            note(static_cast<int32_t>(point & 0xFFFF), static_cast<int32_t>(point >> 16));
-        }
-    } else {
-        // Page indexes, rows bottom-up: the row by a multiply and shift that
-        // equals the division for every index of a page up to 8192 x 8192.
-        const auto width = static_cast<uint64_t>(m_width);
-        const uint64_t magic = ((uint64_t{1} << 40) + width - 1) / width;
-        for (size_t k = from; k < queue.tail; ++k) {
-            const uint64_t i = queue.items[k];
-            const uint64_t row = (i * magic) >> 40;
-            note(static_cast<int32_t>(i - row * width), m_height - 1 - static_cast<int32_t>(row));
-        }
+    // Page indexes, rows bottom-up: the row by a multiply and shift that
+    // equals the division for every index of a page up to 8192 x 8192.
+    const auto width = static_cast<uint64_t>(m_width);
+    const uint64_t magic = ((uint64_t{1} << 40) + width - 1) / width;
+    for (size_t k = from; k < queue.tail; ++k) {
+        const uint64_t i = queue.items[k];
+        const uint64_t row = (i * magic) >> 40;
+        note(static_cast<int32_t>(i - row * width), m_height - 1 - static_cast<int32_t>(row));
     }
     m_changedTop = top;
     m_changedBottom = bottom;
+}
+
+void LoadPages::NoteRing(int32_t seed_x, int32_t seed_y, int32_t near, int32_t far) {
+    if (m_changedLeft.size() != 2 * static_cast<size_t>(m_height)) ForgetChangedRows();
+    const int32_t top = std::max(seed_y - far, 0);
+    const int32_t bottom = std::min(seed_y + far + 1, m_height);
+    for (int32_t y = top; y < bottom; ++y) {
+        const int32_t down = y < seed_y ? seed_y - y : y - seed_y;
+        const int32_t inner = std::max(near - down, 0);
+        const int32_t outer = far - down;
+        // Before the seed's column: seed_x - outer up to seed_x - inner;
+        // from it: seed_x + inner up to seed_x + outer.
+        const size_t r = 2 * static_cast<size_t>(y);
+        const int32_t before_left = std::max(seed_x - outer, 0);
+        const int32_t before_right = std::min(seed_x - inner + 1, seed_x);
+        if (before_left < before_right) {
+            m_changedLeft[r] = std::min(m_changedLeft[r], before_left);
+            m_changedRight[r] = std::max(m_changedRight[r], before_right);
+        }
+        const int32_t after_left = seed_x + inner;
+        const int32_t after_right = std::min(seed_x + outer + 1, m_width);
+        if (after_left < after_right) {
+            m_changedLeft[r + 1] = std::min(m_changedLeft[r + 1], after_left);
+            m_changedRight[r + 1] = std::max(m_changedRight[r + 1], after_right);
+        }
+    }
+    if (top < bottom) {
+        m_changedTop = std::min(m_changedTop, top);
+        m_changedBottom = std::max(m_changedBottom, bottom);
+    }
 }
 
 void LoadPages::TakeChangedRows(std::vector<ChangedRow>& out) {
@@ -495,7 +519,7 @@ FillStats LoadPages::FillAt(const FillHooks& hooks, int32_t x, int32_t y, int co
             const size_t budget = hooks.pump && !pending ? 1 : kPixelsPerFrame - counter;
             const size_t tail = queue.tail;
             const size_t taken = flood::fill_steps(queue, m_lpDib.data(), m_width, m_height, value, budget, pending);
-            NoteFilled(tail, false);
+            NoteFilled(tail);
             stats.taken += static_cast<uint32_t>(taken);
             counter += static_cast<uint32_t>(taken);
             if (counter >= kPixelsPerFrame) {
@@ -548,7 +572,23 @@ FillStats LoadPages::ClearPage(const FillHooks& hooks) {
         const size_t tail = queue.tail;
         stats.taken +=
             static_cast<uint32_t>(flood::sweep_steps(queue, layer, mask, width, height, cx, cy, fx + fy + 6));
-        NoteFilled(tail, true);
+        if (queue.tail > tail) {
+            // The sweep sets pixels as it queues them, nearest first: this
+            // step's lie from the first one's distance to the last one's.
+            // Only the seed comes out of turn, queued again by its first
+            // neighbour, in the first step (a short one, looked at whole).
+            const auto steps = [&](uint32_t point) {
+                return std::abs(static_cast<int32_t>(point & 0xFFFF) - seed_x) +
+                       std::abs(static_cast<int32_t>(point >> 16) - seed_y);
+            };
+            int32_t near = steps(queue.items[tail]);
+            int32_t far = steps(queue.items[queue.tail - 1]);
+            if (stats.frames == 0) {
+                near = 0;
+                for (size_t k = tail; k < queue.tail; ++k) far = std::max(far, steps(queue.items[k]));
+            }
+            NoteRing(seed_x, seed_y, near, far);
+        }
         fx = cx;
         fy = cy;
         ++stats.frames;

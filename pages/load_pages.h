@@ -226,10 +226,15 @@ private:
     int LoadTrueColourLayer(ByteSource* source, const std::string& name, const char* what, std::vector<uint8_t>& pixels,
                             BitmapInfoHeader& info, BitmapFileHeader& file);
     void PacingStart(Clock* clock);
-    // Records the pixels a fill step set: the queue's items from `from` to
-    // its tail, as page indexes (the click fill) or packed points (the sweep).
-    // ForgetChangedRows also sets the column that splits each row's ranges.
-    void NoteFilled(size_t from, bool packed);
+    // Records the pixels a click fill's step set: the queue's items (page
+    // indexes) from `from` to its tail. ForgetChangedRows also sets the
+    // column that splits each row's ranges.
+    void NoteFilled(size_t from);
+    // Records the pixels Clear's sweep from (seed_x, seed_y) may have set in
+    // a step: every pixel of the page from `near` to `far` steps (across
+    // plus down) from the seed, a ring of the blank diamond. The column that
+    // splits the ranges is the seed's.
+    void NoteRing(int32_t seed_x, int32_t seed_y, int32_t near, int32_t far);
     void ForgetChangedRows();
     void FrameTick(const FillHooks& hooks, int loop_wave);
 

@@ -729,6 +729,65 @@ TEST(ClearPage, SweepsTheWholePageInAGrowingDiamond) {
     EXPECT_EQ(r.events.back(), "stop");
 }
 
+// The rows Clear says it changed (TakeChangedRows, which the program's paint
+// of a frame draws) hold every pixel that changed since the frame before,
+// on pages of many shapes, without telling much more than changed.
+TEST(ClearPage, EveryFrameTellsTheRowsOfEveryPixelItChanged) {
+    struct ChangeWatch final : PagePainter {
+        LoadPages* store = nullptr;
+        std::vector<uint8_t> before;
+        std::vector<LoadPages::ChangedRow> rows;
+        int frames = 0;
+        int64_t changed = 0, told = 0, untold = 0;
+        void PaintPage() override {
+            ++frames;
+            const std::vector<uint8_t> now = pixels_of(*store);
+            const int w = store->width(), h = store->height();
+            std::vector<uint8_t> in_rows(now.size(), 0);  // page rows top-down
+            store->TakeChangedRows(rows);
+            for (const LoadPages::ChangedRow& r : rows) {
+                told += r.right - r.left;
+                for (int x = r.left; x < r.right; ++x) in_rows[static_cast<size_t>(r.y) * w + x] = 1;
+            }
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const size_t i = static_cast<size_t>(h - 1 - y) * w + x;  // bottom-up
+                    if (now[i] == before[i]) continue;
+                    ++changed;
+                    if (!in_rows[static_cast<size_t>(y) * w + x]) ++untold;
+                }
+            before = now;
+        }
+    };
+    struct Case {
+        int width, height;
+    };
+    const Case cases[] = {{844, 540}, {100, 7}, {12, 12}, {8, 3}, {4, 1}, {4, 2}, {8, 40}};
+    for (const Case& c : cases) {
+        LoadPages store;
+        load_random_page(store, c.width, c.height, 11);
+        // Every pixel not a line coloured, so every one changes.
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                if (store.IsPointOnDIBFillLocation(x, y, 40)) store.FillAt(FillHooks{}, x, y, 40);
+        ChangeWatch watch;
+        watch.store = &store;
+        watch.before = pixels_of(store);
+        std::vector<LoadPages::ChangedRow> stale;
+        store.TakeChangedRows(stale);
+        VirtualClock clock(0, 1);
+        FillHooks hooks;
+        hooks.clock = &clock;
+        hooks.painter = &watch;
+        store.ClearPage(hooks);
+        const std::string name = std::to_string(c.width) + " x " + std::to_string(c.height);
+        EXPECT_GT(watch.changed, 0) << name;
+        EXPECT_EQ(watch.untold, 0) << name << ": changed pixels outside the rows told, over " << watch.frames
+                                   << " frames";
+        EXPECT_LE(watch.told, 2 * static_cast<int64_t>(c.width) * c.height) << name;
+    }
+}
+
 TEST(ClearPage, ShortSweepPlaysOnlyItsStartSound) {
     struct Case {
         const char* name;
