@@ -329,6 +329,18 @@ TEST(FillAt, AtMostOneFramePerTick) {
     for (size_t i = 1; i < stats.frames; ++i) EXPECT_LT(painter.ticks[i - 1], painter.ticks[i]) << "frame " << i;
 }
 
+// The two fills over a whole blank 844 x 540 page, and their frame counts.
+struct WholePageFill {
+    const char* name;
+    bool clear;
+    uint32_t frames;
+};
+constexpr WholePageFill kWholePageFills[] = {{"click fill", false, 182}, {"clear", true, 116}};
+FillStats RunWholePageFill(LoadPages& store, const FillHooks& hooks, const WholePageFill& fill) {
+    load_picture(store, std::vector<std::string>(540, std::string(844, '.')));
+    return fill.clear ? store.ClearPage(hooks) : store.FillAt(hooks, 422, 270, 7);
+}
+
 // Both fills wait for the next tick by handing the clock a deadline, the
 // start of the tick after the last frame's, never by reading it round and
 // round: the real clock sleeps there. Every frame still gets a tick of its
@@ -356,22 +368,15 @@ TEST(Fills, WaitForTheNextTickWithADeadlineInsteadOfReadingTheClock) {
         std::vector<uint32_t> ticks;
         void PaintPage() override { ticks.push_back(clock->t); }
     };
-    struct Case {
-        const char* name;
-        bool clear;
-        uint32_t frames;
-    };
-    const Case cases[] = {{"click fill", false, 182}, {"clear", true, 116}};
-    for (const Case& c : cases) {
+    for (const WholePageFill& c : kWholePageFills) {
         StillClock clock;
         TickPainter painter;
         painter.clock = &clock;
         LoadPages store;
-        load_picture(store, std::vector<std::string>(540, std::string(844, '.')));
         FillHooks hooks;
         hooks.clock = &clock;
         hooks.painter = &painter;
-        const FillStats stats = c.clear ? store.ClearPage(hooks) : store.FillAt(hooks, 422, 270, 7);
+        const FillStats stats = RunWholePageFill(store, hooks, c);
         EXPECT_EQ(stats.frames, c.frames) << c.name;
         ASSERT_EQ(clock.deadlines.size(), stats.frames) << c.name << ": one wait per frame";
         for (size_t i = 0; i < clock.deadlines.size(); ++i)
@@ -416,19 +421,12 @@ TEST(Fills, FramesOfTicksAPumpSleptThroughFollowAtOnceAndOnlyTheLastIsPainted) {
             return c.wait_until_ms(sleeps_on ? latest_ms : earliest_ms);
         }
     };
-    struct Case {
-        const char* name;
-        bool clear;
-        uint32_t frames;
-    };
-    const Case cases[] = {{"click fill", false, 182}, {"clear", true, 116}};
-    for (const Case& c : cases) {
+    for (const WholePageFill& c : kWholePageFills) {
         TickPump runs[2];
         for (const bool sleeps_on : {false, true}) {
             TickPump& pump = runs[sleeps_on];
             VirtualClock clock(1000);
             LoadPages store;
-            load_picture(store, std::vector<std::string>(540, std::string(844, '.')));
             pump.clock = &clock;
             pump.store = &store;
             pump.sleeps_on = sleeps_on;
@@ -436,7 +434,7 @@ TEST(Fills, FramesOfTicksAPumpSleptThroughFollowAtOnceAndOnlyTheLastIsPainted) {
             hooks.clock = &clock;
             hooks.painter = &pump;
             hooks.pump = &pump;
-            const FillStats stats = c.clear ? store.ClearPage(hooks) : store.FillAt(hooks, 422, 270, 7);
+            const FillStats stats = RunWholePageFill(store, hooks, c);
             EXPECT_EQ(stats.frames, c.frames) << c.name;
             if (c.clear) {
                 EXPECT_EQ(pump.pumps, static_cast<int>(c.frames)) << c.name << ": a look after every frame";
