@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 
 namespace huepad {
@@ -15,8 +16,12 @@ void WakeFlag::raise() noexcept {
     // Sequentially consistent on both sides: either the sleeper counted
     // itself before this store and is woken here, or its own look at the
     // word (in the kernel, before it sleeps) sees the 1.
-    if (m_word.exchange(1) == 0 && m_sleepers.load() != 0)
+    if (m_word.exchange(1) == 0 && m_sleepers.load() != 0) {
+        // A signal handler must leave errno as the code it interrupted had it.
+        const int saved_errno = errno;
         syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+        errno = saved_errno;
+    }
 }
 
 void WakeFlag::wait_until(const timespec& deadline) const noexcept {
