@@ -355,7 +355,7 @@ void LoadPages::PacingStart(Clock* clock) {
     m_loopSoundDeadline = m_lastFrameTick + 450;
 }
 
-void LoadPages::FrameTick(const FillHooks& hooks, int loop_wave) {
+void LoadPages::FrameTick(const FillHooks& hooks, int loop_wave, uint32_t frames_after_at_most) {
     bool latest = true;
     if (hooks.clock) {
         // At most one frame per tick: wait for the tick count to move on,
@@ -369,10 +369,11 @@ void LoadPages::FrameTick(const FillHooks& hooks, int loop_wave) {
         } else {
             m_nowTick = hooks.clock->now_ms();
             if (m_nowTick == m_lastFrameTick) {
-                // 4: the longest a wait may put frames off (a fill's end
-                // shows at most that late), which still spares three in
-                // four of its wake-ups; the loop sound starts on its tick.
-                uint32_t until = next + 4;
+                // 4: the longest a wait may put frames off (a click fill's
+                // end shows at most that late; Clear's never), which still
+                // spares most of the wake-ups; the loop sound starts on its
+                // tick.
+                uint32_t until = next + std::min(4u, frames_after_at_most);
                 if (m_loopSoundStarted == 0 && static_cast<int32_t>(until - (m_loopSoundDeadline + 1)) > 0)
                     until = m_loopSoundDeadline + 1;
                 m_nowTick =
@@ -592,7 +593,12 @@ FillStats LoadPages::ClearPage(const FillHooks& hooks) {
         fx = cx;
         fy = cy;
         ++stats.frames;
-        FrameTick(hooks, kClearLoopWave);
+        // Every frame but the last ends on a point at least six steps
+        // further along (x + y) than the one before, and no point is beyond
+        // the page's far corner: a bound on the frames still to come.
+        const int32_t reach = (width - 1) + (height - 1) - (fx + fy);
+        const uint32_t frames_after = queue.empty() ? 0 : static_cast<uint32_t>(std::max(reach, 0) / 6 + 1);
+        FrameTick(hooks, kClearLoopWave, frames_after);
         if (hooks.pump) hooks.pump->PumpOne();
         // A message that loaded another page took the layer away; or the
         // program is ending.

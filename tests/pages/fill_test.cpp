@@ -395,7 +395,7 @@ TEST(Fills, WaitForTheNextTickWithADeadlineInsteadOfReadingTheClock) {
 // follow at once and only the last is painted, so every page painted is the
 // page a fill waiting tick by tick painted at that same tick; each frame is
 // still followed by a look at the messages, the fill wakes about a fifth as
-// often, and it ends at most the longest sleep later.
+// often, and it ends at most the longest sleep later (Clear on time).
 TEST(Fills, FramesOfTicksAPumpSleptThroughFollowAtOnceAndOnlyTheLastIsPainted) {
     struct TickPump final : PagePainter, MessagePump {
         VirtualClock* clock = nullptr;
@@ -453,7 +453,8 @@ TEST(Fills, FramesOfTicksAPumpSleptThroughFollowAtOnceAndOnlyTheLastIsPainted) {
             EXPECT_TRUE(page == same->second) << c.name << ": the page painted at tick " << tick;
         }
         EXPECT_TRUE(sleepy.end_page == every.end_page) << c.name;
-        EXPECT_LE(sleepy.end_tick, every.end_tick + 4) << c.name;
+        // Clear knows how many frames may still come and ends on its tick.
+        EXPECT_LE(sleepy.end_tick, every.end_tick + (c.clear ? 0 : 4)) << c.name;
     }
 }
 
