@@ -369,11 +369,14 @@ void LoadPages::FrameTick(const FillHooks& hooks, int loop_wave, uint32_t frames
         } else {
             m_nowTick = hooks.clock->now_ms();
             if (m_nowTick == m_lastFrameTick) {
-                // 4: the longest a wait may put frames off (a click fill's
-                // end shows at most that late; Clear's never), which still
-                // spares most of the wake-ups; the loop sound starts on its
-                // tick.
-                uint32_t until = next + std::min(4u, frames_after_at_most);
+                // How far a wait may put frames off: a fill that cannot
+                // tell how many frames are to come (the click fill) 4 ms, so
+                // its end shows at most that late while most wake-ups are
+                // still spared; one that can (Clear) up to its last frame,
+                // and no more than two display refreshes. The loop sound
+                // starts on its tick.
+                const uint32_t put_off = frames_after_at_most == UINT32_MAX ? 4 : std::min(frames_after_at_most, 32u);
+                uint32_t until = next + put_off;
                 if (m_loopSoundStarted == 0 && static_cast<int32_t>(until - (m_loopSoundDeadline + 1)) > 0)
                     until = m_loopSoundDeadline + 1;
                 m_nowTick =

@@ -237,8 +237,8 @@ private:
     void NoteRing(int32_t seed_x, int32_t seed_y, int32_t near, int32_t far);
     void ForgetChangedRows();
     // Waits for a frame's tick and paints it. `frames_after_at_most`: how
-    // many frames may still follow this one, as far as the fill knows; a
-    // wait never puts the last of them off.
+    // many frames may still follow this one, as far as the fill knows
+    // (UINT32_MAX: it cannot tell); a wait never puts the last of them off.
     void FrameTick(const FillHooks& hooks, int loop_wave, uint32_t frames_after_at_most = UINT32_MAX);
 
     std::vector<uint8_t> m_lpDibTop;
