@@ -347,9 +347,8 @@ int LoadPages::IsPointOnDIBFillLocation(int32_t x, int32_t y, int code) {
 
 void LoadPages::PacingStart(Clock* clock) {
     m_loopSoundStarted = 0;
-    m_nowTick = clock ? clock->now_ms() : 0;
-    m_lastFrameTick = m_nowTick;
-    m_sleptTo = m_nowTick;
+    m_lastFrameTick = clock ? clock->now_ms() : 0;
+    m_sleptTo = m_lastFrameTick;
     // 450 ms: about the length of a start sound; a fill still running then
     // gets the looped sound instead of silence.
     m_loopSoundDeadline = m_lastFrameTick + 450;
@@ -367,8 +366,8 @@ void LoadPages::FrameTick(const FillHooks& hooks, int loop_wave, uint32_t frames
             m_lastFrameTick = next;
             latest = next == m_sleptTo;
         } else {
-            m_nowTick = hooks.clock->now_ms();
-            if (m_nowTick == m_lastFrameTick) {
+            uint32_t now = hooks.clock->now_ms();
+            if (now == m_lastFrameTick) {
                 // How far a wait may put frames off: a fill that cannot
                 // tell how many frames are to come (the click fill) 4 ms, so
                 // its end shows at most that late while most wake-ups are
@@ -379,13 +378,13 @@ void LoadPages::FrameTick(const FillHooks& hooks, int loop_wave, uint32_t frames
                 uint32_t until = next + put_off;
                 if (m_loopSoundStarted == 0 && static_cast<int32_t>(until - (m_loopSoundDeadline + 1)) > 0)
                     until = m_loopSoundDeadline + 1;
-                m_nowTick =
+                now =
                     hooks.pump ? hooks.pump->WaitForFrame(*hooks.clock, next, until) : hooks.clock->wait_until_ms(next);
-                m_sleptTo = m_nowTick;
+                m_sleptTo = now;
                 m_lastFrameTick = next;
-                latest = next == m_nowTick;
+                latest = next == now;
             } else {
-                m_lastFrameTick = m_nowTick;
+                m_lastFrameTick = now;
             }
         }
         if (m_loopSoundStarted == 0 && static_cast<int32_t>(m_lastFrameTick - m_loopSoundDeadline) > 0) {

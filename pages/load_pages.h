@@ -269,7 +269,6 @@ private:
     uint64_t m_paintVersion = 1;
 
     // Pacing state shared by the two fills; set afresh at each fill's start.
-    uint32_t m_nowTick = 0;
     uint32_t m_lastFrameTick = 0;
     uint32_t m_sleptTo = 0;  // the frames of ticks up to this one follow without a wait
     uint32_t m_loopSoundDeadline = 0;

@@ -175,9 +175,8 @@ void HeadlessBackend::sleep_ms(uint32_t ms) {
 }
 
 bool HeadlessBackend::present_due(uint32_t now_ms) {
-    if (m_frame_interval == 0 || !m_frame_taken) return true;
-    const uint32_t next = m_last_frame_ms + m_frame_interval;
-    if (static_cast<int32_t>(now_ms - next) >= 0) return true;
+    const uint32_t next = next_present_ms(now_ms);
+    if (next == now_ms) return true;
     // Slot 0 is the layer's timer alarm.
     if (m_wake) m_clock.set_alarm(next, m_wake, 1);
     return false;
@@ -192,8 +191,7 @@ uint32_t HeadlessBackend::next_present_ms(uint32_t now_ms) {
 bool HeadlessBackend::present(const SurfaceView& screen, const ScreenDamage& changed, bool force) {
     if (m_frame_interval != 0) {
         const uint32_t now = GetClock().now_ms();
-        if (!force && m_frame_taken && static_cast<int32_t>(now - (m_last_frame_ms + m_frame_interval)) < 0)
-            return false;
+        if (!force && next_present_ms(now) != now) return false;
         m_last_frame_ms = now;
         m_frame_taken = true;
     }

@@ -357,13 +357,11 @@ public:
     bool has_pending_events() const override { return m_events_waiting.load(std::memory_order_relaxed); }
 
     bool present_due(uint32_t now_ms) override {
-        if (m_force_next.load(std::memory_order_relaxed)) return true;
+        const uint32_t next = next_present_ms(now_ms);
+        if (next == now_ms) return true;
         // While a frame is on its way the display thread raises the flag
         // when it is done; before the next paced frame's time, the alarm.
-        if (m_busy.load(std::memory_order_relaxed)) return false;
-        const uint32_t next = m_next_frame_ms.load(std::memory_order_relaxed);
-        if (static_cast<int32_t>(now_ms - next) >= 0) return true;
-        m_alarm.arm(WakeAlarm::kFrame, next);
+        if (!m_busy.load(std::memory_order_relaxed)) m_alarm.arm(WakeAlarm::kFrame, next);
         return false;
     }
 

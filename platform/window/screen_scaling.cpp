@@ -42,8 +42,7 @@ uint32_t lerp(uint32_t a, uint32_t b, uint32_t weight) {
 // out[i] = lerp(a[i], b[i], weight of pixel i): `weights` holds each pixel's
 // weight four times (once per byte) or, with `one_weight`, one weight for all.
 // Sixteen bytes at a time where SSE2 is there; the same sums either way.
-void mix(const uint32_t* a, const uint32_t* b, const uint16_t* weights, uint16_t one_weight, uint32_t* out, size_t n,
-         bool stream = false) {
+void mix(const uint32_t* a, const uint32_t* b, const uint16_t* weights, uint16_t one_weight, uint32_t* out, size_t n) {
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -66,10 +65,7 @@ void mix(const uint32_t* a, const uint32_t* b, const uint16_t* weights, uint16_t
         }
         const __m128i lo = mix8(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero), w_lo);
         const __m128i hi = mix8(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero), w_hi);
-        if (stream && (reinterpret_cast<uintptr_t>(out + i) & 15) == 0)
-            _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
-        else
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
     }
 #endif
     for (; i < n; ++i) out[i] = lerp(a[i], b[i], weights ? weights[4 * i] : one_weight);
